@@ -1,0 +1,594 @@
+#include "platform/audio/audio_mixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/log.h"
+
+namespace fl {
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr float kMaxPitch = 8.0f;
+
+float ClampPitch(float pitch) { return std::isfinite(pitch) ? std::clamp(pitch, 0.0f, kMaxPitch) : 1.0f; }
+float ClampVolume(float volume) { return std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f; }
+
+}  // namespace
+
+const char* ToString(AudioEventKind kind) {
+  switch (kind) {
+    case AudioEventKind::Start: return "Start";
+    case AudioEventKind::Schedule: return "Schedule";
+    case AudioEventKind::Stop: return "Stop";
+    case AudioEventKind::End: return "End";
+    case AudioEventKind::Pause: return "Pause";
+    case AudioEventKind::UnPause: return "UnPause";
+    case AudioEventKind::Virtualize: return "Virtualize";
+    case AudioEventKind::Restore: return "Restore";
+  }
+  return "?";
+}
+
+float RolloffGain(AudioRolloffMode mode, float distance, float minDistance, float maxDistance) {
+  float lo = std::max(minDistance, 0.001f);
+  float hi = std::max(maxDistance, lo);
+  if (!(distance > lo)) return 1.0f;  // also catches NaN
+  float d = std::min(distance, hi);
+  if (mode == AudioRolloffMode::Logarithmic) return lo / d;
+  if (hi <= lo) return 0.0f;
+  return Mathf::Clamp01(1.0f - (d - lo) / (hi - lo));
+}
+
+// One sound of a source: its main sound, a sound it still lets play out, or a one-shot.
+struct AudioMixer::Playback {
+  uint64_t serial = 0;
+  AudioSourceId source = 0;
+  std::shared_ptr<const AudioClip> clip;
+  bool oneShot = false;
+  bool isMain = false;  // the source's current main sound (Time, SetTime, SetScheduledEndTime)
+  float volumeScale = 1;
+  bool scheduled = false;  // waiting for startAt
+  double startAt = 0;
+  double startedAt = 0;  // when it began to sound (valid once not scheduled)
+  double endAt = kInfinity;
+  // Seconds into the clip, integrated up to the clock value `anchor`. While scheduled: the offset
+  // the sound will start from.
+  double position = 0;
+  double anchor = 0;
+  bool paused = false;  // by the source's Pause
+  int voice = -1;
+  uint64_t voiceSerial = 0;    // when it got its voice; older is displaced first
+  bool onDevice = false;       // the device plays it (or holds its scheduled start)
+  bool finished = false;
+};
+
+AudioMixer::AudioMixer(std::unique_ptr<AudioDevice> device, AudioBackend backend)
+    : device_(std::move(device)), backend_(backend) {
+  voiceOwner_.assign(static_cast<size_t>(std::max(0, device_->voiceCount())), nullptr);
+  device_->SetListener(listenerPosition_, listenerRotation_, masterVolume_);
+}
+
+AudioMixer::~AudioMixer() {
+  for (auto& p : playbacks_)
+    if (p->voice >= 0 && p->onDevice) device_->Stop(p->voice);
+}
+
+std::unique_ptr<AudioMixer> AudioMixer::Create(AudioBackend backend, const AudioOptions& options) {
+  int voices = std::max(0, options.voices);
+  std::unique_ptr<AudioDevice> device;
+  if (backend == AudioBackend::OpenAL) {
+    device = CreateOpenALAudioDevice(voices);
+    if (!device) Log("Audio: no OpenAL output device could be opened; using the null audio device");
+  } else if (backend == AudioBackend::Loopback) {
+    device = CreateLoopbackAudioDevice(voices, options.loopbackFrequency, options.captureMix);
+    if (!device) Log("Audio: OpenAL loopback rendering is unavailable; using the null audio device");
+  }
+  if (!device) {
+    backend = AudioBackend::Null;
+    device = CreateNullAudioDevice(voices);
+  }
+  return std::make_unique<AudioMixer>(std::move(device), backend);
+}
+
+// ---- Listener and global state -----------------------------------------------------------------
+
+void AudioMixer::SetListener(Vector3 position, Quaternion rotation) {
+  listenerPosition_ = position;
+  listenerRotation_ = rotation;
+}
+
+void AudioMixer::SetMasterVolume(float volume) { masterVolume_ = ClampVolume(volume); }
+
+void AudioMixer::SetPaused(bool paused) {
+  if (paused == paused_) return;
+  double now = dspTime();
+  if (paused) {
+    for (auto& p : playbacks_) {
+      if (p->finished || p->paused) continue;
+      Settle(*p, now);
+      HoldOnDevice(*p);
+    }
+    paused_ = true;
+  } else {
+    paused_ = false;
+    for (auto& p : playbacks_)
+      if (!p->finished && !p->paused) ResumeOnDevice(*p, now);
+  }
+  AudioEvent e;
+  e.dspTime = now;
+  e.kind = paused ? AudioEventKind::Pause : AudioEventKind::UnPause;
+  e.label = "all";
+  Append(std::move(e));
+}
+
+// ---- Sources -----------------------------------------------------------------------------------
+
+AudioSourceId AudioMixer::CreateSource(std::string label) {
+  AudioSourceId id = nextSourceId_++;
+  sources_[id].label = std::move(label);
+  return id;
+}
+
+void AudioMixer::DestroySource(AudioSourceId id) {
+  if (!sources_.count(id)) return;
+  Stop(id);
+  sources_.erase(id);
+}
+
+void AudioMixer::SetSource(AudioSourceId id, const AudioSourceSettings& settings) {
+  auto it = sources_.find(id);
+  if (it == sources_.end()) return;
+  // Positions so far ran at the old pitch.
+  double now = dspTime();
+  if (ClampPitch(settings.pitch) != ClampPitch(it->second.settings.pitch))
+    for (auto& p : playbacks_)
+      if (p->source == id && !p->finished) Settle(*p, now);
+  it->second.settings = settings;
+}
+
+void AudioMixer::SetSourceLabel(AudioSourceId id, std::string label) {
+  auto it = sources_.find(id);
+  if (it != sources_.end()) it->second.label = std::move(label);
+}
+
+const AudioSourceSettings* AudioMixer::source(AudioSourceId id) const {
+  auto it = sources_.find(id);
+  return it == sources_.end() ? nullptr : &it->second.settings;
+}
+
+AudioMixer::Playback* AudioMixer::MainOf(AudioSourceId id) const {
+  for (const auto& p : playbacks_)
+    if (p->source == id && p->isMain && !p->finished) return p.get();
+  return nullptr;
+}
+
+AudioMixer::Playback& AudioMixer::NewPlayback(AudioSourceId id, std::shared_ptr<const AudioClip> clip, bool oneShot) {
+  auto p = std::make_unique<Playback>();
+  p->serial = nextSerial_++;
+  p->source = id;
+  p->clip = std::move(clip);
+  p->oneShot = oneShot;
+  p->anchor = dspTime();
+  playbacks_.push_back(std::move(p));
+  return *playbacks_.back();
+}
+
+void AudioMixer::Play(AudioSourceId id, std::shared_ptr<const AudioClip> clip) {
+  if (!sources_.count(id) || !clip) return;
+  double now = dspTime();
+  // Play cuts the main sound and any sound still playing out under a scheduled one.
+  for (auto& p : playbacks_)
+    if (p->source == id && !p->oneShot && !p->finished) Finish(*p, AudioEventKind::Stop, now);
+  Playback& p = NewPlayback(id, std::move(clip), false);
+  p.isMain = true;
+  p.startedAt = now;
+  Record(AudioEventKind::Start, p, now);
+  if (AcquireVoice(p))
+    StartOnDevice(p);
+  else
+    Record(AudioEventKind::Virtualize, p, now);
+  RemoveFinished();
+}
+
+void AudioMixer::PlayScheduled(AudioSourceId id, std::shared_ptr<const AudioClip> clip, double time) {
+  if (!sources_.count(id) || !clip) return;
+  double now = dspTime();
+  // A time in the past starts the sound at once, from its beginning.
+  double startAt = std::isfinite(time) ? std::max(time, now) : now;
+  if (Playback* old = MainOf(id)) {
+    if (old->scheduled) {
+      Finish(*old, AudioEventKind::Stop, now);  // a newer schedule replaces a pending one
+    } else {
+      old->isMain = false;  // plays on until the new sound starts
+      old->endAt = std::min(old->endAt, startAt);
+    }
+  }
+  Playback& p = NewPlayback(id, std::move(clip), false);
+  p.isMain = true;
+  p.scheduled = true;
+  p.startAt = startAt;
+  Record(AudioEventKind::Schedule, p, now);
+  if (AcquireVoice(p))
+    StartOnDevice(p);
+  else
+    Record(AudioEventKind::Virtualize, p, now);
+  RemoveFinished();
+}
+
+void AudioMixer::SetScheduledEndTime(AudioSourceId id, double time) {
+  // A time already past ends the sound at the next update.
+  if (Playback* p = MainOf(id)) p->endAt = std::isnan(time) ? kInfinity : std::max(time, dspTime());
+}
+
+void AudioMixer::PlayOneShot(AudioSourceId id, std::shared_ptr<const AudioClip> clip, float volumeScale) {
+  if (!sources_.count(id) || !clip) return;
+  double now = dspTime();
+  Playback& p = NewPlayback(id, std::move(clip), true);
+  p.volumeScale = std::isfinite(volumeScale) ? std::max(0.0f, volumeScale) : 0.0f;
+  p.startedAt = now;
+  Record(AudioEventKind::Start, p, now);
+  if (AcquireVoice(p))
+    StartOnDevice(p);
+  else
+    Record(AudioEventKind::Virtualize, p, now);
+}
+
+void AudioMixer::Stop(AudioSourceId id) {
+  double now = dspTime();
+  for (auto& p : playbacks_)
+    if (p->source == id && !p->finished) Finish(*p, AudioEventKind::Stop, now);
+  RemoveFinished();
+}
+
+void AudioMixer::Pause(AudioSourceId id) {
+  double now = dspTime();
+  for (auto& p : playbacks_) {
+    if (p->source != id || p->finished || p->paused) continue;
+    Settle(*p, now);
+    bool held = EffectivelyPaused(*p);
+    p->paused = true;
+    if (!held) HoldOnDevice(*p);
+    Record(AudioEventKind::Pause, *p, now);
+  }
+}
+
+void AudioMixer::UnPause(AudioSourceId id) {
+  double now = dspTime();
+  for (auto& p : playbacks_) {
+    if (p->source != id || p->finished || !p->paused) continue;
+    p->paused = false;
+    Record(AudioEventKind::UnPause, *p, now);
+    if (!paused_) ResumeOnDevice(*p, now);
+  }
+}
+
+bool AudioMixer::IsPlaying(AudioSourceId id) const {
+  double now = dspTime();
+  for (const auto& p : playbacks_) {
+    if (p->source != id || p->finished || p->paused) continue;
+    if (p->scheduled || Looping(*p)) return true;
+    double raw = p->position + (EffectivelyPaused(*p) ? 0.0 : (now - p->anchor) * Pitch(*p));
+    if (raw < p->clip->lengthSeconds()) return true;
+  }
+  return false;
+}
+
+double AudioMixer::Time(AudioSourceId id) const {
+  const Playback* p = MainOf(id);
+  return p ? LivePosition(*p, dspTime()) : 0.0;
+}
+
+void AudioMixer::SetTime(AudioSourceId id, double seconds) {
+  Playback* p = MainOf(id);
+  if (!p) return;
+  double len = p->clip->lengthSeconds();
+  double t = std::isfinite(seconds) ? std::clamp(seconds, 0.0, len) : 0.0;
+  if (t >= len && Looping(*p)) t = 0;
+  double now = dspTime();
+  p->position = t;
+  p->anchor = now;
+  if (p->voice < 0 || !p->onDevice) return;
+  if (p->scheduled)
+    StartOnDevice(*p);  // re-issue the start with the new offset
+  else
+    device_->Seek(p->voice, t);
+}
+
+// ---- Frame update ------------------------------------------------------------------------------
+
+void AudioMixer::Update(double unscaledDeltaTime) {
+  double dt = std::isfinite(unscaledDeltaTime) ? std::max(0.0, unscaledDeltaTime) : 0.0;
+
+  // What the frame changed reaches the device before it plays the frame's audio.
+  device_->SetListener(listenerPosition_, listenerRotation_, masterVolume_);
+  for (auto& p : playbacks_)
+    if (p->voice >= 0 && p->onDevice && !p->finished) device_->Update(p->voice, ParamsFor(*p));
+
+  device_->Advance(dt);
+  double now = dspTime();
+
+  batching_ = true;
+  for (auto& owned : playbacks_) {
+    Playback& p = *owned;
+    if (p.finished) continue;
+    if (EffectivelyPaused(p)) {
+      p.anchor = now;
+      if (p.endAt <= now) Finish(p, AudioEventKind::Stop, p.endAt);
+      continue;
+    }
+    float pitch = Pitch(p);
+    if (p.scheduled) {
+      if (p.endAt <= now && p.endAt <= p.startAt) {
+        Finish(p, AudioEventKind::Stop, p.endAt);
+        continue;
+      }
+      if (p.startAt > now) {
+        p.anchor = now;
+        continue;
+      }
+      p.scheduled = false;
+      p.anchor = p.startedAt = p.startAt;
+      Record(AudioEventKind::Start, p, p.startAt);
+    }
+    double from = p.anchor;
+    double pos = p.position + (now - from) * pitch;
+    p.anchor = now;
+    double len = p.clip->lengthSeconds();
+    double naturalEnd = kInfinity;
+    if (!Looping(p) && pos >= len) naturalEnd = pitch > 0 ? from + (len - p.position) / pitch : now;
+    if (p.endAt <= now && p.endAt <= naturalEnd) {
+      p.position = std::min(len, p.position + (std::max(p.endAt, from) - from) * pitch);
+      Finish(p, AudioEventKind::Stop, p.endAt);
+    } else if (naturalEnd <= now) {
+      p.position = len;
+      Finish(p, AudioEventKind::End, naturalEnd);
+    } else {
+      p.position = Looping(p) && pos >= len ? std::fmod(pos, len) : pos;
+    }
+  }
+  RemoveFinished();
+  RestoreVirtual(now);
+  batching_ = false;
+  FlushEvents();
+}
+
+// ---- Voices ------------------------------------------------------------------------------------
+
+int AudioMixer::voicesInUse() const {
+  return static_cast<int>(std::count_if(voiceOwner_.begin(), voiceOwner_.end(), [](Playback* p) { return p; }));
+}
+
+int AudioMixer::PriorityOf(const Playback& p) const {
+  auto it = sources_.find(p.source);
+  return it == sources_.end() ? 256 : std::clamp(it->second.settings.priority, 0, 256);
+}
+
+bool AudioMixer::AcquireVoice(Playback& p) {
+  int chosen = -1;
+  for (size_t v = 0; v < voiceOwner_.size(); ++v)
+    if (!voiceOwner_[v]) {
+      chosen = static_cast<int>(v);
+      break;
+    }
+  if (chosen < 0) {
+    // The least important sound, the earliest to get its voice among equals, gives way unless it
+    // is more important than the newcomer.
+    Playback* victim = nullptr;
+    for (Playback* owner : voiceOwner_) {
+      if (!victim || PriorityOf(*owner) > PriorityOf(*victim) ||
+          (PriorityOf(*owner) == PriorityOf(*victim) && owner->voiceSerial < victim->voiceSerial))
+        victim = owner;
+    }
+    if (!victim || PriorityOf(*victim) < PriorityOf(p)) return false;
+    chosen = victim->voice;
+    if (victim->onDevice) device_->Stop(chosen);
+    victim->onDevice = false;
+    victim->voice = -1;
+    voiceOwner_[chosen] = nullptr;
+    Record(AudioEventKind::Virtualize, *victim, dspTime());
+  }
+  voiceOwner_[chosen] = &p;
+  p.voice = chosen;
+  p.voiceSerial = nextVoiceSerial_++;
+  return true;
+}
+
+void AudioMixer::StartOnDevice(Playback& p) {
+  if (p.voice < 0) return;
+  if (EffectivelyPaused(p)) {
+    // The voice stays reserved; the sound starts on the device when the pause ends.
+    if (p.onDevice) device_->Stop(p.voice);
+    p.onDevice = false;
+    return;
+  }
+  std::optional<double> startAt;
+  if (p.scheduled) startAt = p.startAt;
+  device_->Start(p.voice, p.clip, ParamsFor(p), p.position, startAt);
+  p.onDevice = true;
+}
+
+void AudioMixer::HoldOnDevice(Playback& p) {
+  if (p.voice < 0 || !p.onDevice) return;
+  if (p.scheduled) {
+    // A pending start cannot be paused on the device: drop it and issue it again on resume.
+    device_->Stop(p.voice);
+    p.onDevice = false;
+  } else {
+    device_->Pause(p.voice);
+  }
+}
+
+void AudioMixer::ResumeOnDevice(Playback& p, double now) {
+  p.anchor = now;
+  // A start that fell due during the pause happens now.
+  if (p.scheduled && p.startAt < now) p.startAt = now;
+  if (p.voice < 0) {
+    if (AcquireVoice(p)) {
+      Record(AudioEventKind::Restore, p, now);
+      StartOnDevice(p);
+    }
+    return;
+  }
+  if (p.onDevice)
+    device_->Resume(p.voice);
+  else
+    StartOnDevice(p);
+}
+
+void AudioMixer::ReleaseOnDevice(Playback& p, bool natural) {
+  if (p.voice < 0) return;
+  if (p.onDevice) {
+    if (natural)
+      device_->Release(p.voice);
+    else
+      device_->Stop(p.voice);
+  }
+  voiceOwner_[p.voice] = nullptr;
+  p.voice = -1;
+  p.onDevice = false;
+}
+
+void AudioMixer::RestoreVirtual(double now) {
+  std::vector<Playback*> waiting;
+  for (auto& p : playbacks_)
+    if (!p->finished && p->voice < 0 && !EffectivelyPaused(*p)) waiting.push_back(p.get());
+  if (waiting.empty()) return;
+  std::stable_sort(waiting.begin(), waiting.end(), [this](Playback* a, Playback* b) {
+    if (PriorityOf(*a) != PriorityOf(*b)) return PriorityOf(*a) < PriorityOf(*b);
+    return a->serial < b->serial;
+  });
+  for (Playback* p : waiting) {
+    auto free = std::find(voiceOwner_.begin(), voiceOwner_.end(), nullptr);
+    if (free == voiceOwner_.end()) break;
+    if (!AcquireVoice(*p)) break;
+    Record(AudioEventKind::Restore, *p, now);
+    StartOnDevice(*p);
+  }
+}
+
+void AudioMixer::Finish(Playback& p, AudioEventKind kind, double when) {
+  if (p.finished) return;
+  Record(kind, p, when);
+  ReleaseOnDevice(p, kind == AudioEventKind::End);
+  p.finished = true;
+  p.isMain = false;
+}
+
+void AudioMixer::RemoveFinished() {
+  std::erase_if(playbacks_, [](const std::unique_ptr<Playback>& p) { return p->finished; });
+}
+
+// ---- Derived values ----------------------------------------------------------------------------
+
+bool AudioMixer::EffectivelyPaused(const Playback& p) const { return p.paused || paused_; }
+
+bool AudioMixer::Looping(const Playback& p) const {
+  if (p.oneShot) return false;
+  auto it = sources_.find(p.source);
+  return it != sources_.end() && it->second.settings.loop;
+}
+
+float AudioMixer::Pitch(const Playback& p) const {
+  auto it = sources_.find(p.source);
+  return it == sources_.end() ? 1.0f : ClampPitch(it->second.settings.pitch);
+}
+
+void AudioMixer::Settle(Playback& p, double now) {
+  if (!p.scheduled && !EffectivelyPaused(p)) p.position += (now - p.anchor) * Pitch(p);
+  if (!p.scheduled) p.anchor = now;
+}
+
+double AudioMixer::LivePosition(const Playback& p, double now) const {
+  if (p.scheduled) return p.position;
+  double pos = p.position + (EffectivelyPaused(p) ? 0.0 : (now - p.anchor) * Pitch(p));
+  double len = p.clip->lengthSeconds();
+  if (pos < len) return pos;
+  return Looping(p) ? std::fmod(pos, len) : len;
+}
+
+VoiceParams AudioMixer::ParamsFor(const Playback& p) const {
+  VoiceParams v;
+  auto it = sources_.find(p.source);
+  if (it == sources_.end()) return v;
+  const AudioSourceSettings& s = it->second.settings;
+  v.gain = s.mute ? 0.0f : ClampVolume(s.volume) * p.volumeScale;
+  v.pitch = ClampPitch(s.pitch);
+  v.looping = Looping(p);
+  v.spatialBlend = std::isfinite(s.spatialBlend) ? Mathf::Clamp01(s.spatialBlend) : 0.0f;
+  v.worldPosition = s.position;
+  v.localPosition = Quaternion::Inverse(listenerRotation_) * (s.position - listenerPosition_);
+  v.rolloffMode = s.rolloffMode;
+  v.minDistance = std::max(s.minDistance, 0.001f);
+  v.maxDistance = std::max(s.maxDistance, v.minDistance);
+  v.attenuation = RolloffGain(s.rolloffMode, v.localPosition.Magnitude(), v.minDistance, v.maxDistance);
+  return v;
+}
+
+float AudioMixer::HeardGain(const Playback& p) const {
+  VoiceParams v = ParamsFor(p);
+  return masterVolume_ * v.gain * Mathf::LerpUnclamped(1.0f, v.attenuation, v.spatialBlend);
+}
+
+// ---- Inspection and history --------------------------------------------------------------------
+
+AudioPlaybackInfo AudioMixer::Info(const Playback& p) const {
+  AudioPlaybackInfo i;
+  i.source = p.source;
+  i.clip = p.clip->name();
+  i.oneShot = p.oneShot;
+  i.scheduled = p.scheduled;
+  i.paused = p.paused;
+  i.virtualVoice = p.voice < 0;
+  i.voice = p.voice;
+  double now = dspTime();
+  i.startTime = p.scheduled ? p.startAt : p.startedAt;
+  i.endTime = p.endAt;
+  i.position = LivePosition(p, now);
+  i.heardGain = HeardGain(p);
+  return i;
+}
+
+std::vector<AudioPlaybackInfo> AudioMixer::Playbacks() const {
+  std::vector<AudioPlaybackInfo> out;
+  for (const auto& p : playbacks_)
+    if (!p->finished) out.push_back(Info(*p));
+  return out;
+}
+
+std::vector<AudioPlaybackInfo> AudioMixer::Playbacks(AudioSourceId id) const {
+  std::vector<AudioPlaybackInfo> out;
+  for (const auto& p : playbacks_)
+    if (!p->finished && p->source == id) out.push_back(Info(*p));
+  return out;
+}
+
+void AudioMixer::Record(AudioEventKind kind, const Playback& p, double when) {
+  AudioEvent e;
+  e.dspTime = when;
+  e.kind = kind;
+  e.source = p.source;
+  auto it = sources_.find(p.source);
+  if (it != sources_.end()) e.label = it->second.label;
+  e.clip = p.clip->name();
+  e.oneShot = p.oneShot;
+  if (batching_)
+    pendingEvents_.push_back(std::move(e));
+  else
+    Append(std::move(e));
+}
+
+void AudioMixer::FlushEvents() {
+  std::stable_sort(pendingEvents_.begin(), pendingEvents_.end(),
+                   [](const AudioEvent& a, const AudioEvent& b) { return a.dspTime < b.dspTime; });
+  for (auto& e : pendingEvents_) Append(std::move(e));
+  pendingEvents_.clear();
+}
+
+void AudioMixer::Append(AudioEvent e) {
+  history_.push_back(std::move(e));
+  while (history_.size() > kHistoryLimit) history_.pop_front();
+}
+
+}  // namespace fl
