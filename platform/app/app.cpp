@@ -1,0 +1,256 @@
+#include "platform/app/app.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "platform/app/application.h"
+#include "platform/app/sdl/sdl_url.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/scene.h"
+
+#ifndef FL_VERSION
+#define FL_VERSION "0.0.0"
+#endif
+
+namespace fl {
+namespace {
+
+std::vector<std::function<void(Engine&, ScriptHooks&)>>& HookProviders() {
+  static std::vector<std::function<void(Engine&, ScriptHooks&)>> providers;
+  return providers;
+}
+
+class AppServices : public Application {
+ public:
+  AppServices(Engine& engine, bool headless, std::string identifier)
+      : engine_(engine), headless_(headless), identifier_(std::move(identifier)),
+        platform_(headless ? "headless" : "desktop") {}
+  void Quit() override {
+    Log("Application quit requested");
+    engine_.RequestQuit(0);
+  }
+  bool OpenURL(std::string_view url) override {
+    if (!IsOpenableUrl(url)) {
+      LogWarning("Refusing to open \"" + std::string(url) + "\": only http and https addresses are opened");
+      return false;
+    }
+    Log("Opening " + std::string(url));
+    if (headless_) return true;
+    return OpenUrlInBrowser(std::string(url));
+  }
+  const std::string& identifier() const override { return identifier_; }
+  const std::string& platformName() const override { return platform_; }
+
+ private:
+  Engine& engine_;
+  bool headless_;
+  std::string identifier_;
+  std::string platform_;
+};
+
+bool ReadText(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  text = ss.str();
+  return true;
+}
+
+std::string ReadIdentifier(const std::string& contentRoot) {
+  std::string text, err;
+  if (!ReadText(contentRoot + "/build_settings.json", text)) return "com.frontline.game";
+  auto v = ParseJson(text, err);
+  if (!v) {
+    LogError(contentRoot + "/build_settings.json: " + err);
+    return "com.frontline.game";
+  }
+  if (const Value* id = v->Find("identifier"); id && id->IsString()) return id->AsString();
+  return "com.frontline.game";
+}
+
+// A recording is itself a script: the same seed, frame time and first scene, then every input
+// action at the frame it happened, then the frame the run ended at.
+std::string RecordingText(const CommandLine& cl, uint32_t seed, const std::vector<std::pair<int64_t, std::string>>& actions,
+                          int64_t lastFrame) {
+  std::ostringstream out;
+  char dt[32];
+  std::snprintf(dt, sizeof dt, "%.9g", static_cast<double>(cl.run.fixedFrameTime));
+  out << "# frontline-record seed=" << seed << " dt=" << dt << " scene=" << cl.scene << "\n";
+  int64_t frame = 1;
+  for (auto& [at, text] : actions) {
+    if (at > frame) out << "wait-frames " << (at - frame) << "\n";
+    frame = std::max(frame, at);
+    out << text << "\n";
+  }
+  if (lastFrame + 1 > frame) out << "wait-frames " << (lastFrame + 1 - frame) << "\n";
+  out << "quit\n";
+  return out.str();
+}
+
+// Reads "seed=", "dt=" and "scene=" from a recording's first line.
+void ApplyRecordingHeader(const std::string& text, CommandLine& cl) {
+  std::string first = text.substr(0, text.find('\n'));
+  if (first.rfind("# frontline-record", 0) != 0) return;
+  std::istringstream words(first.substr(18));
+  std::string w;
+  while (words >> w) {
+    auto eq = w.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = w.substr(0, eq), val = w.substr(eq + 1);
+    if (key == "seed" && !cl.run.seedGiven) {
+      cl.run.seed = static_cast<uint32_t>(std::strtoul(val.c_str(), nullptr, 10));
+      cl.run.seedGiven = true;
+    } else if (key == "dt") {
+      cl.run.fixedFrameTime = std::strtof(val.c_str(), nullptr);
+    } else if (key == "scene") {
+      cl.scene = val;
+    }
+  }
+}
+
+}  // namespace
+
+void RegisterScriptHookProvider(std::function<void(Engine&, ScriptHooks&)> provider) {
+  HookProviders().push_back(std::move(provider));
+}
+
+bool IsOpenableUrl(std::string_view url) {
+  std::string_view rest;
+  if (url.rfind("https://", 0) == 0) rest = url.substr(8);
+  else if (url.rfind("http://", 0) == 0) rest = url.substr(7);
+  else return false;
+  if (rest.empty() || rest.front() == '/') return false;
+  for (char c : url)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f || c == '"' || c == '\\') return false;
+  return true;
+}
+
+int RunFrontline(const std::vector<std::string>& args) {
+  CommandLine cl;
+  std::string error;
+  if (!ParseCommandLine(args, cl, error)) {
+    std::fprintf(stderr, "frontline: %s\n\n%s", error.c_str(), UsageText().c_str());
+    return 2;
+  }
+  if (cl.help) {
+    std::printf("%s", UsageText().c_str());
+    return 0;
+  }
+  if (cl.version) {
+    std::printf("Frontline %s\n", FL_VERSION);
+    return 0;
+  }
+  std::string scriptText, scriptName;
+  if (!cl.replayFile.empty()) {
+    if (!ReadText(cl.replayFile, scriptText)) {
+      std::fprintf(stderr, "frontline: cannot read the recording %s\n", cl.replayFile.c_str());
+      return 2;
+    }
+    ApplyRecordingHeader(scriptText, cl);
+    scriptName = cl.replayFile;
+  } else if (!cl.scriptFile.empty()) {
+    if (!ReadText(cl.scriptFile, scriptText)) {
+      std::fprintf(stderr, "frontline: cannot read the script %s\n", cl.scriptFile.c_str());
+      return 2;
+    }
+    scriptName = cl.scriptFile;
+  }
+  std::unique_ptr<std::ofstream> logFile;
+  int logSink = 0;
+  if (!cl.logFile.empty()) {
+    logFile = std::make_unique<std::ofstream>(cl.logFile, std::ios::trunc);
+    if (!*logFile) {
+      std::fprintf(stderr, "frontline: cannot write the log file %s\n", cl.logFile.c_str());
+      return 2;
+    }
+    logSink = AddLogSink([&logFile](LogLevel, std::string_view line) {
+      *logFile << line << '\n';
+      logFile->flush();
+    });
+  }
+  if (cl.run.headless && !cl.run.seedGiven) cl.run.seed = 1;
+  if (!cl.run.headless && !cl.run.seedGiven)
+    cl.run.seed = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+
+  int result = 0;
+  {
+    Engine engine;
+    Engine::SetCurrent(&engine);
+    engine.random().Seed(cl.run.seed);
+    if (!cl.run.contentRoot.empty()) engine.scenes().SetContentRoot(cl.run.contentRoot);
+    cl.run.contentRoot = engine.scenes().contentRoot();
+    if (cl.run.generatedRoot.empty()) cl.run.generatedRoot = DefaultGeneratedRoot();
+    engine.AddService<Application>(
+        std::make_unique<AppServices>(engine, cl.run.headless, ReadIdentifier(cl.run.contentRoot)));
+    InstallServices(engine, cl.run);
+
+    if (cl.checkContent) {
+      auto problems = engine.scenes().CheckAll();
+      for (auto& p : problems) std::fprintf(stderr, "%s\n", p.c_str());
+      std::printf("%s: %zu scene files checked, %zu problems\n", problems.empty() ? "ok" : "FAILED",
+                  engine.scenes().SceneNames().size(), problems.size());
+      result = problems.empty() ? 0 : 2;
+    } else {
+      ScriptHooks hooks;
+      for (auto& provider : HookProviders()) provider(engine, hooks);
+      std::unique_ptr<ScriptRunner> runner;
+      if (!scriptText.empty()) {
+        runner = std::make_unique<ScriptRunner>(engine, hooks);
+        if (!runner->Parse(scriptText, scriptName, error)) {
+          std::fprintf(stderr, "frontline: %s\n", error.c_str());
+          result = 2;
+        }
+      }
+      if (result == 0 && !engine.scenes().LoadNow(cl.scene, &error)) {
+        std::fprintf(stderr, "frontline: %s\n", error.c_str());
+        result = 2;
+      }
+      if (result == 0) {
+        bool screenshotTaken = cl.screenshotFile.empty();
+        auto last = std::chrono::steady_clock::now();
+        while (!engine.quitRequested()) {
+          if (runner && !runner->BeforeFrame()) break;
+          float dt = cl.run.fixedFrameTime;
+          if (!cl.run.headless) {
+            auto now = std::chrono::steady_clock::now();
+            dt = std::chrono::duration<float>(now - last).count();
+            last = now;
+            if (engine.time().frameCount == 0) dt = cl.run.fixedFrameTime;
+          }
+          engine.Frame(dt);
+          if (!screenshotTaken && engine.time().unscaledTimeExact + 1e-9 >= cl.screenshotAt) {
+            screenshotTaken = true;
+            std::string note;
+            if (!hooks.screenshot || !hooks.screenshot(cl.screenshotFile, note))
+              std::fprintf(stderr, "frontline: screenshot ignored (%s)\n", note.empty() ? "no renderer" : note.c_str());
+          }
+          if (cl.frames >= 0 && engine.time().frameCount >= cl.frames) break;
+          if (cl.seconds >= 0 && engine.time().unscaledTimeExact + 1e-9 >= cl.seconds) break;
+        }
+        if (runner && runner->failures() > 0) result = 1;
+        if (!cl.recordFile.empty()) {
+          std::vector<std::pair<int64_t, std::string>> actions;
+          if (runner) actions = runner->actions();
+          std::ofstream rec(cl.recordFile, std::ios::trunc);
+          rec << RecordingText(cl, cl.run.seed, actions, engine.time().frameCount);
+          if (!rec) {
+            std::fprintf(stderr, "frontline: cannot write the recording %s\n", cl.recordFile.c_str());
+            result = 2;
+          }
+        }
+        if (engine.exitCode() != 0 && result == 0) result = engine.exitCode();
+      }
+    }
+    engine.DestroyAllObjects();
+    Engine::SetCurrent(nullptr);
+  }
+  if (logSink) RemoveLogSink(logSink);
+  return result;
+}
+
+}  // namespace fl

@@ -1,0 +1,43 @@
+// The game's main program: command line, service start-up, the main loop, scripted headless runs,
+// recording and replay. Only app/main.cpp and tests call this; gameplay never does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/app/script.h"
+#include "platform/core/services.h"
+
+namespace fl {
+
+class Engine;
+
+struct CommandLine {
+  RunConfig run;
+  std::string scene = "Start";
+  int64_t frames = -1;     // stop after this many frames
+  double seconds = -1;     // stop after this much unscaled time
+  std::string logFile;
+  std::string scriptFile;
+  std::string recordFile;
+  std::string replayFile;
+  std::string screenshotFile;
+  double screenshotAt = -1;
+  bool checkContent = false;
+  bool help = false;
+  bool version = false;
+};
+
+// Parses the arguments (argv[0] skipped). Returns false with a message for a bad flag or value.
+bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error);
+std::string UsageText();
+
+// Installs the hooks through which scripts press inputs, click buttons and take screenshots.
+// Each platform service library that can serve a hook fills it in at start-up.
+void RegisterScriptHookProvider(std::function<void(Engine&, ScriptHooks&)> provider);
+
+// Runs the game; returns the process exit status (0 ok, 1 a failed expectation, 2 bad input).
+int RunFrontline(const std::vector<std::string>& args);
+
+}  // namespace fl

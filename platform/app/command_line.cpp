@@ -1,0 +1,142 @@
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/app/app.h"
+
+namespace fl {
+namespace {
+
+bool ParseNumber(const std::string& s, double& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  out = std::strtod(s.c_str(), &end);
+  return end && *end == '\0' && std::isfinite(out);
+}
+
+}  // namespace
+
+std::string UsageText() {
+  return "Usage: frontline [options]\n"
+         "  --headless          run without a window or sound, at a fixed frame time, as fast as possible\n"
+         "  --scene NAME        first scene to load (default Start)\n"
+         "  --frames N          stop after N frames\n"
+         "  --seconds S         stop after S seconds of frames\n"
+         "  --dt S              frame time of a headless run (default 1/60)\n"
+         "  --seed N            seed of the random generator\n"
+         "  --prefs FILE        preference file to use instead of the one in the user's data folder\n"
+         "  --log FILE          also write the log to FILE\n"
+         "  --script FILE       run a script of waits, inputs, clicks and expectations\n"
+         "  --record FILE       write the run's input to FILE (a script that replays it)\n"
+         "  --replay FILE       replay a recorded run\n"
+         "  --screenshot FILE[@SECONDS]  write a PNG of the window (after SECONDS, default 1)\n"
+         "  --size WxH          window size (default 1280x720)\n"
+         "  --fullscreen        start in full screen\n"
+         "  --no-ads            switch ads off\n"
+         "  --check-content     check every scene and template file, then exit\n"
+         "  --help              show this text\n"
+         "  --version           show the version\n"
+         "Exit status: 0 ok, 1 a script expectation failed, 2 bad flag, script line or file.\n";
+}
+
+bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& v) {
+      if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
+        error = a + " needs a value";
+        return false;
+      }
+      v = args[++i];
+      return true;
+    };
+    std::string v;
+    double d = 0;
+    if (a == "--headless") {
+      out.run.headless = true;
+    } else if (a == "--help" || a == "-h") {
+      out.help = true;
+    } else if (a == "--version") {
+      out.version = true;
+    } else if (a == "--check-content") {
+      out.checkContent = true;
+    } else if (a == "--fullscreen") {
+      out.run.fullscreen = true;
+    } else if (a == "--no-ads") {
+      out.run.adsEnabled = false;
+    } else if (a == "--scene") {
+      if (!value(out.scene)) return false;
+    } else if (a == "--frames") {
+      if (!value(v)) return false;
+      if (!ParseNumber(v, d) || d < 0 || d != std::floor(d)) {
+        error = "--frames needs a whole number of frames, got \"" + v + "\"";
+        return false;
+      }
+      out.frames = static_cast<int64_t>(d);
+    } else if (a == "--seconds") {
+      if (!value(v)) return false;
+      if (!ParseNumber(v, d) || d < 0) {
+        error = "--seconds needs a number of seconds, got \"" + v + "\"";
+        return false;
+      }
+      out.seconds = d;
+    } else if (a == "--dt") {
+      if (!value(v)) return false;
+      if (!ParseNumber(v, d) || d <= 0 || d > 1) {
+        error = "--dt needs a frame time between 0 and 1 second, got \"" + v + "\"";
+        return false;
+      }
+      out.run.fixedFrameTime = static_cast<float>(d);
+    } else if (a == "--seed") {
+      if (!value(v)) return false;
+      if (!ParseNumber(v, d) || d < 0 || d > 4294967295.0 || d != std::floor(d)) {
+        error = "--seed needs a whole number from 0 to 4294967295, got \"" + v + "\"";
+        return false;
+      }
+      out.run.seed = static_cast<uint32_t>(d);
+      out.run.seedGiven = true;
+    } else if (a == "--prefs") {
+      if (!value(out.run.prefsPath)) return false;
+    } else if (a == "--log") {
+      if (!value(out.logFile)) return false;
+    } else if (a == "--script") {
+      if (!value(out.scriptFile)) return false;
+    } else if (a == "--record") {
+      if (!value(out.recordFile)) return false;
+    } else if (a == "--replay") {
+      if (!value(out.replayFile)) return false;
+    } else if (a == "--screenshot") {
+      if (!value(v)) return false;
+      size_t at = v.rfind('@');
+      out.screenshotFile = v.substr(0, at);
+      out.screenshotAt = 1.0;
+      if (at != std::string::npos && (!ParseNumber(v.substr(at + 1), out.screenshotAt) || out.screenshotAt < 0)) {
+        error = "--screenshot needs FILE or FILE@SECONDS, got \"" + v + "\"";
+        return false;
+      }
+      if (out.screenshotFile.empty()) {
+        error = "--screenshot needs a file name";
+        return false;
+      }
+    } else if (a == "--size") {
+      if (!value(v)) return false;
+      int w = 0, h = 0;
+      char x = 0;
+      if (std::sscanf(v.c_str(), "%d%c%d", &w, &x, &h) != 3 || x != 'x' || w < 160 || h < 120 || w > 16384 || h > 16384) {
+        error = "--size needs WIDTHxHEIGHT, got \"" + v + "\"";
+        return false;
+      }
+      out.run.width = w;
+      out.run.height = h;
+    } else {
+      error = "unknown option \"" + a + "\"";
+      return false;
+    }
+  }
+  if (!out.scriptFile.empty() && !out.replayFile.empty()) {
+    error = "--script and --replay cannot be used together";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace fl
