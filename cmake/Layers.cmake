@@ -44,7 +44,6 @@ endfunction()
 # Component types register themselves from static initialisers; link their libraries whole so
 # that the linker keeps every registration (scene files name types the code never mentions).
 function(fl_link_components target)
-  foreach(lib ${ARGN})
-    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
-  endforeach()
+  # The libraries also stay ordinary link items, so their own dependencies follow them.
+  target_link_libraries(${target} PRIVATE -Wl,--whole-archive ${ARGN} -Wl,--no-whole-archive ${ARGN})
 endfunction()

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/app/application.h"
+#include "platform/app/build_settings.h"
 #include "platform/app/sdl/sdl_url.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -59,18 +60,6 @@ bool ReadText(const std::string& path, std::string& text) {
   ss << in.rdbuf();
   text = ss.str();
   return true;
-}
-
-std::string ReadIdentifier(const std::string& contentRoot) {
-  std::string text, err;
-  if (!ReadText(contentRoot + "/build_settings.json", text)) return "com.frontline.game";
-  auto v = ParseJson(text, err);
-  if (!v) {
-    LogError(contentRoot + "/build_settings.json: " + err);
-    return "com.frontline.game";
-  }
-  if (const Value* id = v->Find("identifier"); id && id->IsString()) return id->AsString();
-  return "com.frontline.game";
 }
 
 // A recording is itself a script: the same seed, frame time and first scene, then every input
@@ -185,8 +174,10 @@ int RunFrontline(const std::vector<std::string>& args) {
     if (!cl.run.contentRoot.empty()) engine.scenes().SetContentRoot(cl.run.contentRoot);
     cl.run.contentRoot = engine.scenes().contentRoot();
     if (cl.run.generatedRoot.empty()) cl.run.generatedRoot = DefaultGeneratedRoot();
-    engine.AddService<Application>(
-        std::make_unique<AppServices>(engine, cl.run.headless, ReadIdentifier(cl.run.contentRoot)));
+    auto& settings = engine.AddService<BuildSettings>(
+        std::make_unique<BuildSettings>(BuildSettings::Load(cl.run.contentRoot + "/build_settings.json")));
+    engine.AddService<Application>(std::make_unique<AppServices>(
+        engine, cl.run.headless, settings.GetString("identifier", "com.frontline.fps")));
     InstallServices(engine, cl.run);
 
     if (cl.checkContent) {
