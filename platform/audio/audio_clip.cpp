@@ -60,13 +60,6 @@ uint32_t ReadU32(std::span<const std::byte> b, size_t at) {
   return static_cast<uint32_t>(ReadU16(b, at)) | (static_cast<uint32_t>(ReadU16(b, at + 2)) << 16);
 }
 
-// A chunk tag made printable for error messages.
-std::string Printable(const std::string& tag) {
-  std::string out;
-  for (char c : tag) out.push_back(std::isprint(static_cast<unsigned char>(c)) ? c : '?');
-  return out;
-}
-
 struct Format {
   uint16_t tag = 0;
   int channels = 0;

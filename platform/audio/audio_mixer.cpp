@@ -15,6 +15,9 @@ constexpr float kMaxPitch = 8.0f;
 float ClampPitch(float pitch) { return std::isfinite(pitch) ? std::clamp(pitch, 0.0f, kMaxPitch) : 1.0f; }
 float ClampVolume(float volume) { return std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f; }
 
+// A clip without samples has nothing to play (and no length to loop over).
+bool Playable(const std::shared_ptr<const AudioClip>& clip) { return clip && clip->samples() > 0; }
+
 }  // namespace
 
 const char* ToString(AudioEventKind kind) {
@@ -176,7 +179,7 @@ AudioMixer::Playback& AudioMixer::NewPlayback(AudioSourceId id, std::shared_ptr<
 }
 
 void AudioMixer::Play(AudioSourceId id, std::shared_ptr<const AudioClip> clip) {
-  if (!sources_.count(id) || !clip) return;
+  if (!sources_.count(id) || !Playable(clip)) return;
   double now = dspTime();
   // Play cuts the main sound and any sound still playing out under a scheduled one.
   for (auto& p : playbacks_)
@@ -193,7 +196,7 @@ void AudioMixer::Play(AudioSourceId id, std::shared_ptr<const AudioClip> clip) {
 }
 
 void AudioMixer::PlayScheduled(AudioSourceId id, std::shared_ptr<const AudioClip> clip, double time) {
-  if (!sources_.count(id) || !clip) return;
+  if (!sources_.count(id) || !Playable(clip)) return;
   double now = dspTime();
   // A time in the past starts the sound at once, from its beginning.
   double startAt = std::isfinite(time) ? std::max(time, now) : now;
@@ -223,7 +226,7 @@ void AudioMixer::SetScheduledEndTime(AudioSourceId id, double time) {
 }
 
 void AudioMixer::PlayOneShot(AudioSourceId id, std::shared_ptr<const AudioClip> clip, float volumeScale) {
-  if (!sources_.count(id) || !clip) return;
+  if (!sources_.count(id) || !Playable(clip)) return;
   double now = dspTime();
   Playback& p = NewPlayback(id, std::move(clip), true);
   p.volumeScale = std::isfinite(volumeScale) ? std::max(0.0f, volumeScale) : 0.0f;

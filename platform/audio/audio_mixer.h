@@ -30,7 +30,8 @@
 // - IsPlaying: true while any sound of the source is scheduled or playing and not paused by the
 //   source's own Pause (a game-wide SetPaused does not make it false). Pitch is clamped to 0..8
 //   (0 holds the sound where it is), volume to 0..1; a one-shot's volume scale may exceed 1.
-// - Undefined: calls with an id that was never created or was destroyed are ignored.
+// - Calls with an id that was never created or was destroyed, and play calls without a clip (or
+//   with a clip of no samples), are ignored.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/audio/audio_clip.h"
 #include "platform/core/log.h"
 #include "tests/audio/wav_writer.h"

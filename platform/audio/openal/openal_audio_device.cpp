@@ -13,8 +13,9 @@
 //
 // Scheduled starts: a start at most kPrefixHorizon seconds ahead is made sample-exact by queueing a
 // buffer of silence of the right length before the clip; later starts (and looping clips, or starts
-// in mid-clip) wait until their time comes and start at the first frame at or after it, skipping
-// into the clip by however late that is.
+// in mid-clip) wait until their time comes. A real device then starts them at the first engine frame
+// at or after it, skipping into the clip by however late that is; the loopback device splits its
+// rendering at the start, so they are sample-exact there as well.
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
@@ -91,7 +92,7 @@ class OpenALAudioDevice : public AudioDevice {
   void PlayFrom(Voice& v, double offset);
   void PlayAfterSilence(Voice& v, double delay);
   void ApplyParams(Voice& v, const VoiceParams& p, bool force);
-  void StartDuePending(double horizon);
+  void StartDuePending();
   void CheckError(const char* what) const;
 
   ALCdevice* device_;
@@ -201,28 +202,33 @@ double OpenALAudioDevice::Clock() const {
 void OpenALAudioDevice::Advance(double unscaledDeltaTime) {
   MakeCurrent();
   if (!loopback_) {
-    StartDuePending(0.0);
+    StartDuePending();  // at the first frame at or after its time, skipping in by the lateness
     return;
   }
   frameDebt_ += std::max(0.0, unscaledDeltaTime) * frequency_;
   auto frames = static_cast<int64_t>(std::floor(frameDebt_));
   frameDebt_ -= static_cast<double>(frames);
   while (frames > 0) {
-    int chunk = static_cast<int>(std::min<int64_t>(frames, kRenderChunk));
-    // Starts due within this chunk begin at its first frame.
-    StartDuePending(static_cast<double>(chunk) / frequency_);
+    StartDuePending();
+    // A chunk ends where the next waiting start falls due, so that it begins on its own frame.
+    int64_t chunk = std::min<int64_t>(frames, kRenderChunk);
+    for (const Voice& v : voices_) {
+      if (!v.pending) continue;
+      auto due = static_cast<int64_t>(std::ceil(v.pendingAt * frequency_)) - renderedFrames_;
+      if (due > 0) chunk = std::min(chunk, due);
+    }
     scratch_.resize(static_cast<size_t>(chunk) * 2);
-    renderSamples_(device_, scratch_.data(), chunk);
+    renderSamples_(device_, scratch_.data(), static_cast<ALCsizei>(chunk));
     if (capture_) captured_.insert(captured_.end(), scratch_.begin(), scratch_.end());
     renderedFrames_ += chunk;
     frames -= chunk;
   }
 }
 
-void OpenALAudioDevice::StartDuePending(double horizon) {
+void OpenALAudioDevice::StartDuePending() {
   double now = Clock();
   for (Voice& v : voices_) {
-    if (!v.pending || v.pendingAt > now + horizon) continue;
+    if (!v.pending || v.pendingAt > now) continue;
     v.pending = false;
     double late = std::max(0.0, now - v.pendingAt);
     double offset = v.pendingOffset + late * std::max(0.0f, v.params.pitch);

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <bit>
+#include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -101,7 +103,14 @@ struct Status {
 
 Status Fail(int rc, std::string reason) { return Status{rc == SQLITE_OK ? SQLITE_ERROR : rc, std::move(reason)}; }
 
-Status FailFrom(sqlite3* db, int rc) { return Fail(rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)); }
+Status FailFrom(sqlite3* db, int rc) {
+  std::string reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  // For a failed read or write, what the system said is the useful part.
+  if (db && (rc & 0xff) == SQLITE_IOERR && sqlite3_system_errno(db) != 0) {
+    reason += ": " + std::generic_category().message(sqlite3_system_errno(db));
+  }
+  return Fail(rc, reason);
+}
 
 struct StatementDeleter {
   void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
@@ -231,6 +240,14 @@ std::string FileUri(const fs::path& path, std::string_view query) {
   return uri;
 }
 
+// Checks and reads a file through a read-only connection. Unlike a writable one, it never
+// checkpoints or deletes a -wal file on closing, so a damaged file and its log stay as they were.
+Status InspectReadOnly(const std::string& filename, int extraFlags, const fs::path& path, PrefMap& entries, bool& empty) {
+  Database db;
+  if (Status st = OpenDatabase(filename, SQLITE_OPEN_READONLY | extraFlags, db); !st.ok()) return st;
+  return Inspect(db.get(), path, entries, empty);
+}
+
 // Reads the values of a file that cannot be opened for writing, so that a run that cannot keep
 // progress still shows what was kept before. Empty when even that fails.
 PrefMap ReadOnlyLoad(const fs::path& path) {
@@ -239,11 +256,9 @@ PrefMap ReadOnlyLoad(const fs::path& path) {
   // (which an unwritable folder cannot get).
   if (!Exists(WithSuffix(path, "-wal"))) uris.push_back(FileUri(path, "immutable=1"));
   for (const std::string& uri : uris) {
-    Database db;
-    if (!OpenDatabase(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, db).ok()) continue;
     PrefMap entries;
     bool empty = false;
-    if (Inspect(db.get(), path, entries, empty).ok()) return entries;
+    if (InspectReadOnly(uri, SQLITE_OPEN_URI, path, entries, empty).ok()) return entries;
   }
   return {};
 }
@@ -269,17 +284,21 @@ struct Attempt {
 
 Attempt Connect(const fs::path& path) {
   Attempt a;
-  auto c = std::make_unique<SqlitePrefs::Connection>();
   auto fail = [&](const Status& st) {
     a.failure = Classify(st.rc);
     a.reason = st.reason;
     return std::move(a);
   };
+  // An existing file is checked and read first without the right to change it; only a sound file
+  // is then opened for writing.
+  bool empty = true;
+  if (AnyFileAt(path)) {
+    if (Status st = InspectReadOnly(path.string(), 0, path, a.entries, empty); !st.ok()) return fail(st);
+    a.loaded = !empty;
+  }
+  auto c = std::make_unique<SqlitePrefs::Connection>();
   if (Status st = OpenDatabase(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, c->db); !st.ok()) return fail(st);
   sqlite3* db = c->db.get();
-  bool empty = false;
-  if (Status st = Inspect(db, path, a.entries, empty); !st.ok()) return fail(st);
-  a.loaded = !empty;
   if (sqlite3_db_readonly(db, "main") == 1) return fail(Fail(SQLITE_READONLY, "the file is read-only"));
   std::string mode;
   if (Status st = QueryOne(db, "PRAGMA journal_mode = WAL", &mode, nullptr); !st.ok()) return fail(st);
@@ -291,8 +310,12 @@ Attempt Connect(const fs::path& path) {
       return fail(st);
     }
   }
-  if (Status st = Prepare(db, kUpsert, c->upsert); !st.ok()) return fail(Fail(SQLITE_CORRUPT, "wrong schema: " + st.reason));
-  if (Status st = Prepare(db, kDelete, c->erase); !st.ok()) return fail(Fail(SQLITE_CORRUPT, "wrong schema: " + st.reason));
+  for (auto [sql, statement] : {std::pair{kUpsert, &c->upsert}, std::pair{kDelete, &c->erase}}) {
+    if (Status st = Prepare(db, sql, *statement); !st.ok()) {
+      a.loaded = false;  // not our table after all: nothing in it is trusted
+      return fail(Fail(SQLITE_CORRUPT, "wrong schema: " + st.reason));
+    }
+  }
   a.connection = std::move(c);
   return a;
 }
@@ -329,6 +352,19 @@ std::optional<fs::path> MoveAside(const fs::path& path, std::string& error) {
     }
   }
   return aside;
+}
+
+// SQLite says only "unable to open database file" when it cannot create one; the system's reason
+// (permission denied, read-only file system...) comes from trying to create the file directly.
+std::string WhyNoNewFile(const fs::path& path, const std::string& reason) {
+  errno = 0;
+  if (std::FILE* f = std::fopen(path.c_str(), "wx")) {
+    std::fclose(f);
+    std::error_code ec;
+    fs::remove(path, ec);
+    return reason;
+  }
+  return errno != 0 ? reason + ": " + std::generic_category().message(errno) : reason;
 }
 
 std::unique_ptr<Prefs> MemoryFallback(const fs::path& path, const std::string& why, PrefMap values) {
@@ -382,7 +418,10 @@ bool SqlitePrefs::Run(sqlite3_stmt* s, std::string_view key, const char* what) {
 
 std::unique_ptr<Prefs> OpenPrefsFile(const fs::path& path) {
   std::error_code ec;
-  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+  if (path.has_parent_path() && !fs::is_directory(path.parent_path(), ec)) {
+    fs::create_directories(path.parent_path(), ec);
+    if (ec) return MemoryFallback(path, "cannot create the folder " + path.parent_path().string() + " (" + ec.message() + ")", {});
+  }
 
   bool existed = AnyFileAt(path);
   Attempt first = Connect(path);
@@ -390,7 +429,7 @@ std::unique_ptr<Prefs> OpenPrefsFile(const fs::path& path) {
 
   if (fs::is_directory(path, ec)) first.reason = "a folder is in the way";
   std::string problem = "cannot use " + path.string() + " (" + first.reason + ")";
-  if (!existed) return MemoryFallback(path, "cannot create " + path.string() + " (" + first.reason + ")", {});
+  if (!existed) return MemoryFallback(path, "cannot create " + path.string() + " (" + WhyNoNewFile(path, first.reason) + ")", {});
   if (first.failure == Failure::Transient) return MemoryFallback(path, problem, std::move(first.entries));
 
   // The file is damaged or cannot be written here: set it aside and start a fresh one. Values read
@@ -414,7 +453,8 @@ std::unique_ptr<Prefs> OpenPrefsFile(const fs::path& path) {
     LogWarning("Prefs: cannot write " + path.string() + " (" + first.reason + "); moved it to " + aside->string() +
                " and copied its " + std::to_string(first.entries.size()) + " values into a fresh file");
   } else {
-    LogWarning("Prefs: " + path.string() + " is damaged (" + first.reason + "); moved it to " + aside->string() +
+    const char* what = first.failure == Failure::Damaged ? " is damaged (" : " cannot be opened (";
+    LogWarning("Prefs: " + path.string() + what + first.reason + "); moved it to " + aside->string() +
                " and started with fresh progress");
   }
   return store;

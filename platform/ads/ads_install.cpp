@@ -1,0 +1,35 @@
+// Installs the simulated ad network with the build's settings.
+#include "platform/ads/ads.h"
+#include "platform/ads/sim/simulated_network.h"
+#include "platform/app/build_settings.h"
+#include "platform/core/services.h"
+
+namespace fl {
+namespace {
+
+void InstallAds(Engine& engine, const RunConfig& config) {
+  AdNetworkSettings s;
+  if (const BuildSettings* b = engine.Find<BuildSettings>()) {
+    s.enabled = b->GetBool("ads.enabled", true);
+    s.loadDelaySeconds = static_cast<float>(b->GetNumber("ads.network.loadDelaySeconds", s.loadDelaySeconds));
+    s.failureRate = static_cast<float>(b->GetNumber("ads.network.failureRate", s.failureRate));
+    s.videoSkippableAfterSeconds =
+        static_cast<float>(b->GetNumber("ads.network.videoSkippableAfterSeconds", s.videoSkippableAfterSeconds));
+    s.videoLengthSeconds = static_cast<float>(b->GetNumber("ads.network.videoLengthSeconds", s.videoLengthSeconds));
+    s.headlessAutoCloseSeconds =
+        static_cast<float>(b->GetNumber("ads.network.headlessAutoCloseSeconds", s.headlessAutoCloseSeconds));
+  }
+  if (!config.adsEnabled) s.enabled = false;
+  s.headless = config.headless;
+  s.seed = config.seed;
+  auto& net = engine.AddService<AdNetworkService>(CreateSimulatedAdNetwork(s));
+  engine.AddAlias<AdNetwork>(net);
+  engine.AddAlias<MobileAds>(net);
+  engine.AddAlias<VideoAds>(net);
+}
+
+}  // namespace
+
+FL_SERVICE_INSTALLER("ads", 60, InstallAds)
+
+}  // namespace fl

@@ -1,0 +1,82 @@
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/audio/audio.h"
+#include "platform/core/log.h"
+#include "platform/core/services.h"
+
+namespace fl {
+
+AudioSystem::AudioSystem(std::unique_ptr<AudioMixer> mixer) : mixer_(std::move(mixer)) {}
+
+AudioSystem::~AudioSystem() = default;
+
+void AudioSystem::Register(AudioSource* source) {
+  if (std::find(sources_.begin(), sources_.end(), source) == sources_.end()) sources_.push_back(source);
+}
+
+void AudioSystem::Unregister(AudioSource* source) { std::erase(sources_, source); }
+
+void AudioSystem::ListenerEnabled(AudioListener* listener) {
+  std::erase(listeners_, listener);
+  listeners_.push_back(listener);
+  if (listeners_.size() > warnedListeners_) {
+    Log("Audio: " + std::to_string(listeners_.size()) + " audio listeners are enabled; the most recently enabled one, on \"" +
+        listener->object().Path() + "\", hears the scene");
+    warnedListeners_ = listeners_.size();
+  }
+}
+
+void AudioSystem::ListenerDisabled(AudioListener* listener) {
+  std::erase(listeners_, listener);
+  warnedListeners_ = std::max<size_t>(1, listeners_.size());
+}
+
+void AudioSystem::OnLateFrame(Engine& engine) {
+  if (const AudioListener* l = listener()) {
+    const Transform& t = l->transform();
+    mixer_->SetListener(t.position(), t.rotation());
+  }
+  for (AudioSource* s : sources_)
+    if (s->isActiveAndEnabled()) s->Sync();
+  mixer_->Update(engine.time().unscaledDeltaTime);
+}
+
+std::unique_ptr<AudioSystem> CreateAudioSystem(AudioBackend backend, const AudioOptions& options) {
+  return std::make_unique<AudioSystem>(AudioMixer::Create(backend, options));
+}
+
+AudioSystem& InstallAudioSystem(Engine& engine, std::unique_ptr<AudioSystem> system) {
+  AudioSystem& audio = engine.AddService<AudioSystem>(std::move(system));
+  AudioSystem* raw = &audio;
+  engine.assets().SetLoader<AudioClip>([raw](const std::string& name, std::string&) {
+    // Clips are immutable; the asset slot is typed non-const only for the field codec.
+    return std::const_pointer_cast<AudioClip>(raw->FindClip(name));
+  });
+  return audio;
+}
+
+namespace {
+
+// Windowed runs play through OpenAL (falling back to the null device when no output opens);
+// headless runs use the null device, whose clock follows the fixed frame time.
+void InstallAudio(Engine& engine, const RunConfig& config) {
+  AudioBackend backend = config.headless ? AudioBackend::Null : AudioBackend::OpenAL;
+  AudioSystem& audio = InstallAudioSystem(engine, CreateAudioSystem(backend));
+  std::filesystem::path root = config.generatedRoot.empty() ? DefaultGeneratedRoot() : config.generatedRoot;
+  std::filesystem::path folder = root / "audio";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) {
+    LogWarning("Audio: no generated sounds in \"" + folder.string() + "\"; scenes that name clips will not load");
+    return;
+  }
+  auto report = audio.clips().LoadFolder(folder);
+  Log("Audio: " + std::to_string(report.loaded) + " clips loaded from \"" + folder.string() + "\" (" +
+      audio.mixer().device().name() + ")");
+}
+
+}  // namespace
+
+FL_SERVICE_INSTALLER("audio", 40, InstallAudio)
+
+}  // namespace fl

@@ -1,0 +1,17 @@
+#include "platform/prefs/prefs_service.h"
+
+#include "platform/core/engine.h"
+
+namespace fl {
+
+std::unique_ptr<Prefs> OpenPrefsForRun(const RunConfig& config) {
+  if (!config.prefsPath.empty()) return OpenPrefsFile(config.prefsPath);
+  if (config.headless) return OpenMemoryPrefs();
+  return OpenPrefsFile(DefaultPrefsPath());
+}
+
+FL_SERVICE_INSTALLER("prefs", 0, [](Engine& engine, const RunConfig& config) {
+  engine.AddService<Prefs>(OpenPrefsForRun(config));
+})
+
+}  // namespace fl
