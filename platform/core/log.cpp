@@ -24,6 +24,7 @@ void Emit(LogLevel level, std::string_view text) {
   std::string line;
   if (level == LogLevel::Warning) line = "Warning: ";
   if (level == LogLevel::Error) line = "Error: ";
+  if (level == LogLevel::Timing) line = "Timing: ";
   line.append(text);
   if (s.toStderr) {
     std::fwrite(line.data(), 1, line.size(), stderr);
@@ -40,6 +41,7 @@ void Emit(LogLevel level, std::string_view text) {
 void Log(std::string_view text) { Emit(LogLevel::Info, text); }
 void LogWarning(std::string_view text) { Emit(LogLevel::Warning, text); }
 void LogError(std::string_view text) { Emit(LogLevel::Error, text); }
+void LogTiming(std::string_view text) { Emit(LogLevel::Timing, text); }
 
 int AddLogSink(LogSink sink) {
   LogState& s = State();

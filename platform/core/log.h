@@ -15,11 +15,14 @@
 
 namespace fl {
 
-enum class LogLevel { Info, Warning, Error };
+enum class LogLevel { Info, Warning, Error, Timing };
 
 void Log(std::string_view text);
 void LogWarning(std::string_view text);
 void LogError(std::string_view text);
+// Lines that carry wall-clock measurements (bake times, cache use). They start with "Timing: " so
+// that comparisons of two runs' logs (determinism checks) can leave them out.
+void LogTiming(std::string_view text);
 
 using LogSink = std::function<void(LogLevel, std::string_view line)>;
 

@@ -13,14 +13,17 @@ void NavMeshBuildInput::AddTriangle(Vector3 a, Vector3 b, Vector3 c, NavArea are
 
 void NavMeshBuildInput::AddMesh(const std::vector<Vector3>& localVertices,
                                 const std::vector<uint32_t>& localIndices, const Matrix4x4& localToWorld,
-                                NavArea area) {
+                                NavArea area, bool solid) {
   areas.resize(static_cast<size_t>(triangleCount()), NavArea::Walkable);
+  uint32_t firstTriangle = static_cast<uint32_t>(triangleCount());
   uint32_t base = static_cast<uint32_t>(vertices.size());
   vertices.reserve(vertices.size() + localVertices.size());
   for (const Vector3& v : localVertices) vertices.push_back(localToWorld.MultiplyPoint3x4(v));
   size_t whole = localIndices.size() / 3 * 3;
   for (size_t i = 0; i < whole; ++i) indices.push_back(base + localIndices[i]);
   areas.resize(static_cast<size_t>(triangleCount()), area);
+  uint32_t added = static_cast<uint32_t>(triangleCount()) - firstTriangle;
+  if (solid && added > 0) solids.push_back({firstTriangle, added});
 }
 
 void NavMeshBuildInput::AddBox(Vector3 center, Vector3 size, Quaternion rotation, NavArea area) {
@@ -37,7 +40,7 @@ void NavMeshBuildInput::AddBox(Vector3 center, Vector3 size, Quaternion rotation
   std::vector<uint32_t> local;
   local.reserve(36);
   for (const auto& f : kFaces) local.insert(local.end(), {f[0], f[1], f[2], f[0], f[2], f[3]});
-  AddMesh(corners, local, Matrix4x4::Identity(), area);
+  AddMesh(corners, local, Matrix4x4::Identity(), area, true);
 }
 
 float NavMeshPath::Length() const {

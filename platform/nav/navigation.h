@@ -4,7 +4,8 @@
 // Contract:
 // - Bake input is a plain triangle soup in world space (metres, Y up). Triangle winding does not
 //   matter: a triangle is walkable when its area says so and its slope is within maxSlope either way
-//   up. Non-walkable triangles still block (they are solid, nothing stands on them).
+//   up. Non-walkable triangles still block (nothing stands on them, nothing walks through them).
+//   Closed convex shapes listed as solids are filled; anything else is a surface.
 // - A NavMesh is immutable once built and shared by reference (NavMeshPtr). Queries are const but not
 //   thread-safe: like the rest of the engine they run on the main thread only.
 // - Every polygon carries a connected-component id computed after the bake or load; two points are
@@ -49,18 +50,30 @@ struct NavMeshSettings {
   bool operator==(const NavMeshSettings&) const = default;
 };
 
-// Triangle soup the bake consumes; colliders and level meshes append to it.
+// A run of consecutive triangles that together enclose a convex volume (a box, sphere, capsule or
+// convex hull collider). The bake fills such a volume, so its inside never becomes floor.
+struct NavSolid {
+  uint32_t firstTriangle = 0;
+  uint32_t triangleCount = 0;
+  bool operator==(const NavSolid&) const = default;
+};
+
+// Triangle soup the bake consumes; colliders and level meshes append to it. Open surfaces (terrain,
+// floors, level meshes) are plain triangles; closed convex shapes should also be listed in `solids`,
+// or the space inside them is baked as an unreachable island of floor.
 struct NavMeshBuildInput {
   std::vector<Vector3> vertices;     // world space
   std::vector<uint32_t> indices;     // three per triangle
   std::vector<NavArea> areas;        // one per triangle; shorter (or empty) means Walkable
+  std::vector<NavSolid> solids;      // triangle runs that enclose convex volumes
 
   int triangleCount() const { return static_cast<int>(indices.size() / 3); }
   void AddTriangle(Vector3 a, Vector3 b, Vector3 c, NavArea area = NavArea::Walkable);
-  // Appends a mesh given in local space, transformed by localToWorld.
+  // Appends a mesh given in local space, transformed by localToWorld; `solid` marks it as one closed
+  // convex volume.
   void AddMesh(const std::vector<Vector3>& localVertices, const std::vector<uint32_t>& localIndices,
-               const Matrix4x4& localToWorld, NavArea area = NavArea::Walkable);
-  // Appends the 12 triangles of a box of full size `size` centred at `center`.
+               const Matrix4x4& localToWorld, NavArea area = NavArea::Walkable, bool solid = false);
+  // Appends a solid box of full size `size` centred at `center`.
   void AddBox(Vector3 center, Vector3 size, Quaternion rotation = Quaternion::Identity(),
               NavArea area = NavArea::Walkable);
 };
@@ -131,6 +144,7 @@ class NavMesh {
 
   NavMeshTriangulation Triangulate() const;
 
+  // Backend state, opaque here; only platform/nav/recast and the nav benchmarks look inside.
   struct Impl;
   const Impl& impl() const { return *impl_; }
 
@@ -148,6 +162,7 @@ struct NavAgentParams {
   float stoppingDistance = 0.0f;  // arrival when this close to the destination (along the path)
   float radius = 0.5f;
   float height = 2.0f;
+  bool operator==(const NavAgentParams&) const = default;
 };
 
 class NavCrowd;
@@ -206,8 +221,9 @@ class NavAgent {
   Quaternion rotation() const;
   void SetRotation(Quaternion r);
 
-  // Moves the agent to the nearest mesh point of `point` without walking, dropping its path.
-  // False (and off the mesh) when no mesh is within reach.
+  // Moves the agent to the nearest mesh point of `point` without walking, dropping its path. False,
+  // with the agent left as it was, when no mesh is within reach; a disabled agent only takes the
+  // position (for its next enable) and returns false.
   bool Warp(Vector3 point);
   // Removes the agent; the handle (and its copies) become invalid.
   void Destroy();
@@ -241,7 +257,7 @@ class NavCrowd {
   void Update(float dt);
   int agentCount() const;
 
-  struct Impl;
+  struct Impl;  // backend state (platform/nav/recast/nav_crowd.cpp)
 
  private:
   friend class NavAgent;

@@ -85,6 +85,13 @@ struct SphereCheck {
   QueryTriggers triggers = QueryTriggers::Ignore;
 };
 
+// The ray from `start` to `end` as a query: Raycast(Linecast(a, b)) finds the first collider on
+// the segment.
+inline RaycastQuery Linecast(Vector3 start, Vector3 end, uint32_t layerMask = kAllLayers,
+                             QueryTriggers triggers = QueryTriggers::Ignore) {
+  return {start, end - start, (end - start).Magnitude(), layerMask, triggers};
+}
+
 struct RaycastHit {
   Collider* collider = nullptr;
   Rigidbody* rigidbody = nullptr;  // the body the collider belongs to, or null for static colliders
@@ -98,6 +105,9 @@ struct RaycastHit {
 // one later in this list wins (Average < Minimum < Multiply < Maximum).
 enum class PhysicMaterialCombine : uint8_t { Average, Minimum, Multiply, Maximum };
 
+template <class T>
+class TypeBuilder;
+
 // Surface values of a collider. Static friction holds a resting contact, dynamic friction acts
 // on a sliding one; bounciness 0 is a dead stop, 1 keeps the full normal speed.
 struct PhysicMaterial {
@@ -107,6 +117,7 @@ struct PhysicMaterial {
   PhysicMaterialCombine frictionCombine = PhysicMaterialCombine::Average;
   PhysicMaterialCombine bounceCombine = PhysicMaterialCombine::Average;
   bool operator==(const PhysicMaterial&) const = default;
+  static void Describe(TypeBuilder<PhysicMaterial>& t);  // scene fields by these names
 };
 
 // How AddForce's vector is read: a force in newtons (over the step) or an acceleration (mass
@@ -136,6 +147,7 @@ constexpr bool HasFlag(RigidbodyConstraints set, RigidbodyConstraints flag) {
 // Triangle list of a mesh collider, in the collider object's local frame. Front faces are the
 // sides that Cross(v1 - v0, v2 - v0) points to.
 struct TriangleMesh {
+  static constexpr const char* kAssetKind = "mesh";
   std::vector<Vector3> vertices;
   std::vector<uint32_t> indices;  // three per triangle
 };
@@ -173,8 +185,10 @@ class Physics {
   // contact and trigger events. Queries are not affected; they use their own layer mask.
   virtual void IgnoreLayerCollision(int a, int b, bool ignore = true) = 0;
   virtual bool GetIgnoreLayerCollision(int a, int b) const = 0;
-  // Per-pair switch for two colliders; forgotten when either is destroyed.
-  virtual void IgnoreCollision(const Collider& a, const Collider& b, bool ignore = true) = 0;
+  // Per-pair switch for two colliders; kept while they are disabled, forgotten when either is
+  // destroyed.
+  virtual void IgnoreCollision(Collider& a, Collider& b, bool ignore = true) = 0;
+  virtual bool GetIgnoreCollision(Collider& a, Collider& b) const = 0;
 
   virtual Vector3 gravity() const = 0;
   virtual void SetGravity(Vector3 gravity) = 0;

@@ -124,6 +124,7 @@ struct JointDesc {
   float damper = 0.2f;
   float minDistance = 0.0f;
   float maxDistance = 0.0f;
+  bool operator==(const JointDesc&) const = default;
 };
 
 enum class EventType : uint8_t { TriggerExit, TriggerEnter, TriggerStay, ContactEnd, ContactBegin, ContactStay };

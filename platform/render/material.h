@@ -22,12 +22,14 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/core/registry.h"
 #include "platform/render/mesh.h"
 
 namespace fl {
 
 class Texture {
  public:
+  static constexpr const char* kAssetKind = "texture";
   Texture(std::string name, int width, int height);
   const std::string& name() const { return name_; }
   int width() const { return width_; }
@@ -68,6 +70,7 @@ enum class BlendMode {
 
 class Material {
  public:
+  static constexpr const char* kAssetKind = "material";
   Material() = default;
   explicit Material(std::string n) : name(std::move(n)) {}
 
@@ -96,3 +99,6 @@ class Material {
 };
 
 }  // namespace fl
+
+FL_ENUM_NAMES(fl::BlendMode, {fl::BlendMode::Opaque, "Opaque"}, {fl::BlendMode::Cutout, "Cutout"},
+              {fl::BlendMode::Transparent, "Transparent"}, {fl::BlendMode::Additive, "Additive"})

@@ -48,6 +48,7 @@ struct GpuResource {
 
 class Mesh {
  public:
+  static constexpr const char* kAssetKind = "mesh";
   Mesh(std::string name, MeshData data);
   const std::string& name() const { return name_; }
   const MeshData& data() const { return data_; }

@@ -16,9 +16,9 @@ float Vary(float value, float randomness, float r) {
 
 }  // namespace
 
-float ParticleEmitter::Random01() {
+float ParticleEmitter::Random01(const ParticleSettings& s) {
   if (!seeded_) {
-    rng_ = settings.seed ? settings.seed : 0x2545F491u;
+    rng_ = s.seed ? s.seed : 0x2545F491u;
     seeded_ = true;
   }
   // xorshift32
@@ -28,9 +28,9 @@ float ParticleEmitter::Random01() {
   return static_cast<float>(rng_ >> 8) / static_cast<float>(1u << 24);
 }
 
-Vector3 ParticleEmitter::RandomInSphere() {
+Vector3 ParticleEmitter::RandomInSphere(const ParticleSettings& s) {
   for (int i = 0; i < 16; ++i) {
-    Vector3 p{Random01() * 2 - 1, Random01() * 2 - 1, Random01() * 2 - 1};
+    Vector3 p{Random01(s) * 2 - 1, Random01(s) * 2 - 1, Random01(s) * 2 - 1};
     if (p.SqrMagnitude() <= 1) return p;
   }
   return {0, 0, 0};
@@ -49,21 +49,20 @@ void ParticleEmitter::Stop(bool clear) {
   if (clear) particles_.clear();
 }
 
-void ParticleEmitter::Emit(int n, const Matrix4x4& emitterToWorld) {
-  n = std::min(n, settings.maxParticles - particleCount());
-  for (int i = 0; i < n; ++i) SpawnOne(emitterToWorld);
+void ParticleEmitter::Emit(const ParticleSettings& s, int n, const Matrix4x4& emitterToWorld) {
+  n = std::min(n, s.maxParticles - particleCount());
+  for (int i = 0; i < n; ++i) SpawnOne(s, emitterToWorld);
 }
 
-void ParticleEmitter::SpawnOne(const Matrix4x4& m) {
-  const ParticleSettings& s = settings;
+void ParticleEmitter::SpawnOne(const ParticleSettings& s, const Matrix4x4& m) {
   Vector3 pos, dir;
   switch (s.shape) {
     case ParticleShape::Point:
-      dir = RandomInSphere().Normalized();
+      dir = RandomInSphere(s).Normalized();
       break;
     case ParticleShape::Sphere:
     case ParticleShape::Hemisphere: {
-      Vector3 p = RandomInSphere();
+      Vector3 p = RandomInSphere(s);
       if (s.shape == ParticleShape::Hemisphere) p.z = std::fabs(p.z);
       pos = p * s.shapeRadius;
       dir = p.Normalized();
@@ -73,32 +72,32 @@ void ParticleEmitter::SpawnOne(const Matrix4x4& m) {
     case ParticleShape::Cone: {
       // A point on the base disc; the direction leans outwards in proportion to its distance
       // from the centre, reaching the cone angle at the rim.
-      float a = Random01() * 2 * kPi, r = std::sqrt(Random01());
+      float a = Random01(s) * 2 * kPi, r = std::sqrt(Random01(s));
       Vector2 disc{std::cos(a) * r, std::sin(a) * r};
       pos = {disc.x * s.shapeRadius, disc.y * s.shapeRadius, 0};
       float spread = std::tan(Mathf::Clamp(s.shapeAngle, 0.0f, 89.0f) * kDeg2Rad);
       if (s.shapeRadius <= 0) {
-        float b = Random01() * 2 * kPi, t = std::sqrt(Random01());
+        float b = Random01(s) * 2 * kPi, t = std::sqrt(Random01(s));
         disc = {std::cos(b) * t, std::sin(b) * t};
       }
       dir = Vector3{disc.x * spread, disc.y * spread, 1}.Normalized();
       break;
     }
     case ParticleShape::Box:
-      pos = {(Random01() - 0.5f) * s.shapeBox.x, (Random01() - 0.5f) * s.shapeBox.y,
-             (Random01() - 0.5f) * s.shapeBox.z};
+      pos = {(Random01(s) - 0.5f) * s.shapeBox.x, (Random01(s) - 0.5f) * s.shapeBox.y,
+             (Random01(s) - 0.5f) * s.shapeBox.z};
       dir = Vector3::Forward();
       break;
   }
   Particle p;
-  p.startLifetime = std::max(0.001f, Vary(s.startLifetime, s.startLifetimeRandom, Random01()));
+  p.startLifetime = std::max(0.001f, Vary(s.startLifetime, s.startLifetimeRandom, Random01(s)));
   p.remainingLifetime = p.startLifetime;
-  float speed = Vary(s.startSpeed, s.startSpeedRandom, Random01());
-  p.startSize = Vary(s.startSize, s.startSizeRandom, Random01());
+  float speed = Vary(s.startSpeed, s.startSpeedRandom, Random01(s));
+  p.startSize = Vary(s.startSize, s.startSizeRandom, Random01(s));
   p.size = p.startSize * s.sizeOverLifeStart;
   p.startColor = s.startColor;
   p.color = Multiply(s.startColor, s.colorOverLifeStart);
-  p.rotation = s.randomRotation ? Random01() * 360.0f : 0.0f;
+  p.rotation = s.randomRotation ? Random01(s) * 360.0f : 0.0f;
   p.angularVelocity = s.angularVelocity;
   if (s.simulationSpace == SimulationSpace::World) {
     p.position = m.MultiplyPoint3x4(pos);
@@ -110,14 +109,13 @@ void ParticleEmitter::SpawnOne(const Matrix4x4& m) {
   particles_.push_back(p);
 }
 
-void ParticleEmitter::FireBursts(float from, float to, const Matrix4x4& m) {
-  for (const ParticleBurst& b : settings.bursts)
-    if (b.time >= from && b.time < to) Emit(b.count, m);
+void ParticleEmitter::FireBursts(const ParticleSettings& s, float from, float to, const Matrix4x4& m) {
+  for (const ParticleBurst& b : s.bursts)
+    if (b.time >= from && b.time < to) Emit(s, b.count, m);
 }
 
-void ParticleEmitter::Simulate(float dt, const Matrix4x4& m) {
+void ParticleEmitter::Simulate(const ParticleSettings& s, float dt, const Matrix4x4& m) {
   if (dt < 0) dt = 0;
-  const ParticleSettings& s = settings;
 
   // Age and move the live particles; the dead ones leave without reordering the others.
   Vector3 gravity{0, -kGravity * s.gravityModifier, 0};
@@ -146,17 +144,17 @@ void ParticleEmitter::Simulate(float dt, const Matrix4x4& m) {
       // Bursts of every cycle the step runs through.
       float cycleStart = std::floor(from / duration) * duration;
       while (cycleStart < to) {
-        FireBursts(std::max(0.0f, from - cycleStart), std::min(duration, to - cycleStart), m);
+        FireBursts(s, std::max(0.0f, from - cycleStart), std::min(duration, to - cycleStart), m);
         cycleStart += duration;
       }
     } else {
-      FireBursts(from, std::min(to, duration), m);
+      FireBursts(s, from, std::min(to, duration), m);
     }
     float emitTime = s.looping ? dt : std::max(0.0f, std::min(to, duration) - from);
     emitAccumulator_ += s.emissionRate * emitTime;
     int n = static_cast<int>(emitAccumulator_);
     emitAccumulator_ -= static_cast<float>(n);
-    Emit(n, m);
+    Emit(s, n, m);
     time_ = to;
     if (!s.looping && time_ >= duration) emitting_ = false;
   }
@@ -170,7 +168,7 @@ int ParticleEmitter::GetParticles(std::span<Particle> out) const {
 }
 
 void ParticleEmitter::SetParticles(std::span<const Particle> in, int count) {
-  count = std::clamp(count, 0, std::min(static_cast<int>(in.size()), settings.maxParticles));
+  count = std::clamp(count, 0, static_cast<int>(in.size()));
   particles_.assign(in.begin(), in.begin() + count);
 }
 

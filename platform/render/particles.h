@@ -1,8 +1,9 @@
 // Particle simulation: one emitter with its settings and its live particles.
 //
 // Contract:
-// - ParticleEmitter is plain data plus a step function; the ParticleSystem component owns one and
-//   steps it every frame with game time, so particles stand still while the game is paused and
+// - ParticleSettings say how an emitter behaves; ParticleEmitter is its live state. The
+//   ParticleSystem component carries the settings as its fields and steps its emitter every frame
+//   with game time, so particles stand still while the game is paused and
 //   behave the same with or without a window (the null renderer simulates exactly like the GL one).
 // - Particles live in simulation space: world space (default) or the emitter's local space. The
 //   caller passes the emitter's local-to-world matrix to every call that spawns or draws.
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/core/registry.h"
 
 namespace fl {
 
@@ -46,6 +48,7 @@ enum class ParticleRenderMode { Billboard, Stretched, Horizontal };
 struct ParticleBurst {
   float time = 0;   // seconds after the start of each cycle
   int count = 10;
+  static void Describe(TypeBuilder<ParticleBurst>& t);  // scene fields "time", "count"
 };
 
 struct ParticleSettings {
@@ -92,20 +95,17 @@ struct ParticleSettings {
   uint32_t seed = 0x2545F491u;
 };
 
+// The live state of one emitter. The settings are passed to every call, so that a component can
+// keep them as its own fields (and a test as a plain struct).
 class ParticleEmitter {
  public:
-  ParticleEmitter() = default;
-  explicit ParticleEmitter(ParticleSettings s) : settings(std::move(s)) {}
-
-  ParticleSettings settings;
-
   void Play();
   void Stop(bool clear = false);
   void Clear() { particles_.clear(); }
-  // Spawns n particles now at the emitter pose (clamped to maxParticles).
-  void Emit(int n, const Matrix4x4& emitterToWorld);
+  // Spawns n particles now at the emitter pose (no more than maxParticles live at once).
+  void Emit(const ParticleSettings& s, int n, const Matrix4x4& emitterToWorld);
   // Advances time by dt: emission, bursts, motion, ageing and death.
-  void Simulate(float dt, const Matrix4x4& emitterToWorld);
+  void Simulate(const ParticleSettings& s, float dt, const Matrix4x4& emitterToWorld);
 
   bool isPlaying() const { return playing_; }
   bool isEmitting() const { return playing_ && emitting_; }
@@ -115,14 +115,14 @@ class ParticleEmitter {
 
   // Copies up to out.size() live particles, oldest first; returns how many.
   int GetParticles(std::span<Particle> out) const;
-  // Replaces the live particles by the first `count` of `in` (more than maxParticles are dropped).
+  // Replaces the live particles by the first `count` of `in`.
   void SetParticles(std::span<const Particle> in, int count);
 
  private:
-  void SpawnOne(const Matrix4x4& emitterToWorld);
-  void FireBursts(float from, float to, const Matrix4x4& emitterToWorld);
-  float Random01();
-  Vector3 RandomInSphere();
+  void SpawnOne(const ParticleSettings& s, const Matrix4x4& emitterToWorld);
+  void FireBursts(const ParticleSettings& s, float from, float to, const Matrix4x4& emitterToWorld);
+  float Random01(const ParticleSettings& s);
+  Vector3 RandomInSphere(const ParticleSettings& s);
 
   std::vector<Particle> particles_;
   bool playing_ = false;
@@ -134,3 +134,10 @@ class ParticleEmitter {
 };
 
 }  // namespace fl
+
+FL_ENUM_NAMES(fl::ParticleShape, {fl::ParticleShape::Point, "Point"}, {fl::ParticleShape::Sphere, "Sphere"},
+              {fl::ParticleShape::Hemisphere, "Hemisphere"}, {fl::ParticleShape::Cone, "Cone"},
+              {fl::ParticleShape::Box, "Box"})
+FL_ENUM_NAMES(fl::SimulationSpace, {fl::SimulationSpace::World, "World"}, {fl::SimulationSpace::Local, "Local"})
+FL_ENUM_NAMES(fl::ParticleRenderMode, {fl::ParticleRenderMode::Billboard, "Billboard"},
+              {fl::ParticleRenderMode::Stretched, "Stretched"}, {fl::ParticleRenderMode::Horizontal, "Horizontal"})

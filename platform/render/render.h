@@ -15,7 +15,18 @@
 //   RenderFrame, then Present, which writes a pending screenshot, draws the overlays and shows the
 //   frame. Screenshot(path) asks for a PNG of the next presented frame as it appears in the window
 //   (back buffer, overlays included); the null backend logs a note and writes nothing.
-// - The loop-facing calls (PumpEvents, Present) belong to the app's main loop, not to gameplay.
+// - In the engine, the RenderSystem is a Subsystem (InstallRenderSystem adds it): OnFrameBegin
+//   pumps the window's events (a closed window asks the engine to quit), OnRender gathers the
+//   enabled renderers, cameras and lights of active objects into scene() and draws them, and
+//   OnFrameEnd presents. Its order is -100, so it runs before the other subsystems in every hook:
+//   events are pumped before input polls them, and the UI draws after the scene (in its OnRender,
+//   or as an overlay drawer of gl_window.h).
+// - Components register themselves while enabled on an active object (Register/Unregister);
+//   nothing else should call those.
+// - Scene files set the scene-wide look with a "render" settings object (fog, fogMode,
+//   fogColor, fogDensity, fogStartDistance, fogEndDistance, ambientLight, skyColor,
+//   skyHorizonColor, groundColor, sunDisc); it takes effect when the scene activates, and a scene
+//   without one gets the defaults of RenderSettings. Gameplay may change settings() at any time.
 // - Main thread only, like the rest of the engine.
 #pragma once
 
@@ -23,7 +34,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/core/engine.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
 #include "platform/render/render_scene.h"
@@ -56,11 +69,14 @@ struct QualitySettings {
 };
 
 class RenderDevice;
+class Renderer;
+class Camera;
+class Light;
 
-class RenderSystem {
+class RenderSystem : public Subsystem {
  public:
   RenderSystem(RenderBackend backend, std::unique_ptr<RenderDevice> device, const WindowSettings& window);
-  ~RenderSystem();
+  ~RenderSystem() override;
   RenderSystem(const RenderSystem&) = delete;
   RenderSystem& operator=(const RenderSystem&) = delete;
 
@@ -118,6 +134,43 @@ class RenderSystem {
 
   RenderDevice& device() { return *device_; }
 
+  // --- Engine ----------------------------------------------------------------------------------
+  int order() const override { return -100; }
+  void OnFrameBegin(Engine& engine) override;
+  void OnRender(Engine& engine) override;
+  void OnFrameEnd(Engine& engine) override;
+  void OnSceneUnload(Engine& engine) override;
+  void OnSceneLoaded(Engine& engine, std::string_view sceneName) override;
+
+  // Adds every enabled renderer, light and camera (that has no target texture, or all cameras
+  // when `allCameras`) to `out`.
+  void GatherScene(FrameScene& out, bool allCameras = true);
+  // The enabled cameras on active objects, in the order they were enabled.
+  const std::vector<Camera*>& cameras() const { return cameras_; }
+  // The first of them tagged "MainCamera", or nullptr.
+  Camera* mainCamera() const;
+  const std::vector<Renderer*>& renderers() const { return renderers_; }
+  const std::vector<Light*>& lights() const { return lights_; }
+
+  // Called by the components' enable and disable hooks.
+  void Register(Renderer* r);
+  void Unregister(Renderer* r);
+  void Register(Camera* c);
+  void Unregister(Camera* c);
+  void Register(Light* l);
+  void Unregister(Light* l);
+
+  // Scene settings "render": parsed now, applied when the scene activates. False with a message
+  // for an unknown key or a bad value.
+  bool ReadSceneSettings(const Value& settings, std::string& error);
+  // A material asset by name for scene fields (Asset<Material>): a registered one; else one made
+  // from "<contentRoot>/materials/<name>.json" or the entry <name> of "<contentRoot>/materials.json";
+  // else "#rrggbb" or "#rrggbbaa" as a plain colour; else a generated texture of that name, lit;
+  // else nullptr with a message in `error`.
+  std::shared_ptr<Material> LoadMaterialAsset(Engine& engine, const std::string& name, std::string& error);
+  // Builds a material from its description (the keys of a material file); false with a message.
+  bool MaterialFromValue(const Value& v, Material& out, std::string& error);
+
  private:
   void RegisterBuiltIns();
   void RecordFrameTime(float ms);
@@ -133,6 +186,11 @@ class RenderSystem {
   std::string pendingScreenshot_;
   bool overlayVisible_ = false;
   bool quitRequested_ = false;
+  std::vector<Renderer*> renderers_;
+  std::vector<Camera*> cameras_;
+  std::vector<Light*> lights_;
+  RenderSettings pendingSettings_;
+  bool sceneSettingsSeen_ = false;
 
   struct Library;
   std::unique_ptr<Library> library_;
@@ -140,5 +198,15 @@ class RenderSystem {
 
 // Creates the window and renderer; nullptr (with a log line) when the GL window cannot be made.
 std::unique_ptr<RenderSystem> CreateRenderSystem(RenderBackend backend, const WindowSettings& window = {});
+
+// Adds the render system to the engine as a service and subsystem, with the asset loaders for
+// Asset<Mesh>, Asset<Material> and Asset<Texture> fields and the "render" scene settings.
+// The service installer does this at start-up: GL for a windowed run (falling back to the null
+// renderer with a log line when no window can be opened), null for a headless one.
+RenderSystem& InstallRenderSystem(Engine& engine, std::unique_ptr<RenderSystem> system);
+
+// Asks the engine's render system for a screenshot of the next frame; false with a note when
+// there is none or it draws no pictures (the --screenshot flag and the script line use this).
+bool TakeScreenshot(Engine& engine, const std::string& path, std::string& note);
 
 }  // namespace fl

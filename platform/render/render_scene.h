@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/core/registry.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
 #include "platform/render/particles.h"
@@ -107,6 +108,8 @@ struct TerrainDraw {
   Vector3 position;
   int layer = 0;
   bool castShadows = true;
+  // The textures of the data's layers, in layer order (nullptr: plain layer colour).
+  const Texture* layerTextures[TerrainData::kMaxLayers] = {};
 };
 
 enum class FogMode { Linear, Exponential, ExponentialSquared };
@@ -154,3 +157,12 @@ struct FrameStats {
 };
 
 }  // namespace fl
+
+FL_ENUM_NAMES(fl::FogMode, {fl::FogMode::Linear, "Linear"}, {fl::FogMode::Exponential, "Exponential"},
+              {fl::FogMode::ExponentialSquared, "ExponentialSquared"})
+FL_ENUM_NAMES(fl::ClearFlags, {fl::ClearFlags::Skybox, "Skybox"}, {fl::ClearFlags::SolidColor, "SolidColor"},
+              {fl::ClearFlags::Depth, "Depth"}, {fl::ClearFlags::Nothing, "Nothing"})
+FL_ENUM_NAMES(fl::LightType, {fl::LightType::Directional, "Directional"}, {fl::LightType::Point, "Point"},
+              {fl::LightType::Spot, "Spot"})
+FL_ENUM_NAMES(fl::ShadowCasting, {fl::ShadowCasting::Off, "Off"}, {fl::ShadowCasting::On, "On"},
+              {fl::ShadowCasting::ShadowsOnly, "ShadowsOnly"})

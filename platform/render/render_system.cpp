@@ -1,13 +1,22 @@
+#include <algorithm>
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/app/app.h"
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
+#include "platform/core/scene.h"
+#include "platform/core/services.h"
 #include "platform/render/backend/device.h"
 #include "platform/render/backend/frame_builder.h"
+#include "platform/render/camera.h"
 #include "platform/render/image/image_io.h"
+#include "platform/render/light.h"
 #include "platform/render/render.h"
+#include "platform/render/renderer.h"
 
 #ifndef FL_GENERATED_TEXTURE_DIR
 #define FL_GENERATED_TEXTURE_DIR "generated/textures"
@@ -62,6 +71,8 @@ RenderSystem::RenderSystem(RenderBackend backend, std::unique_ptr<RenderDevice> 
 }
 
 RenderSystem::~RenderSystem() {
+  if (!pendingScreenshot_.empty())
+    LogWarning("Screenshot " + pendingScreenshot_ + " was not written: the run ended before another frame was shown");
   // GPU objects hanging off the assets belong to the device's context: release them first.
   library_.reset();
   device_.reset();
@@ -228,6 +239,231 @@ bool RenderSystem::Screenshot(const std::string& path) {
   pendingScreenshot_ = path;
   return true;
 }
+
+// --- Engine hooks -------------------------------------------------------------------------------
+
+void RenderSystem::Register(Renderer* r) {
+  if (std::find(renderers_.begin(), renderers_.end(), r) == renderers_.end()) renderers_.push_back(r);
+}
+void RenderSystem::Unregister(Renderer* r) { std::erase(renderers_, r); }
+void RenderSystem::Register(Camera* c) {
+  if (std::find(cameras_.begin(), cameras_.end(), c) == cameras_.end()) cameras_.push_back(c);
+}
+void RenderSystem::Unregister(Camera* c) { std::erase(cameras_, c); }
+void RenderSystem::Register(Light* l) {
+  if (std::find(lights_.begin(), lights_.end(), l) == lights_.end()) lights_.push_back(l);
+}
+void RenderSystem::Unregister(Light* l) { std::erase(lights_, l); }
+
+Camera* RenderSystem::mainCamera() const {
+  for (Camera* c : cameras_)
+    if (c->object().CompareTag("MainCamera")) return c;
+  return nullptr;
+}
+
+void RenderSystem::GatherScene(FrameScene& out, bool withCameras) {
+  if (withCameras)
+    for (Camera* c : cameras_) out.cameras.push_back(c->View());
+  for (Light* l : lights_) out.lights.push_back(l->ToDesc());
+  for (Renderer* r : renderers_) r->Submit(*this, out);
+}
+
+void RenderSystem::OnFrameBegin(Engine& engine) {
+  if (!PumpEvents()) engine.RequestQuit(0);
+}
+
+void RenderSystem::OnRender(Engine&) {
+  GatherScene(scene_, true);
+  RenderFrame();
+}
+
+void RenderSystem::OnFrameEnd(Engine&) { Present(); }
+
+void RenderSystem::OnSceneUnload(Engine&) { sceneSettingsSeen_ = false; }
+
+void RenderSystem::OnSceneLoaded(Engine&, std::string_view) {
+  settings_ = sceneSettingsSeen_ ? pendingSettings_ : RenderSettings{};
+}
+
+bool RenderSystem::ReadSceneSettings(const Value& v, std::string& error) {
+  if (!v.IsObject()) {
+    error = "expected an object of render settings, got " + DescribeValue(v);
+    return false;
+  }
+  RenderSettings s;
+  FieldContext ctx;
+  for (const auto& [key, value] : v.AsObject()) {
+    bool ok = true;
+    if (key == "fog") ok = FieldCodec<bool>::Read(value, s.fog, ctx);
+    else if (key == "fogMode") ok = FieldCodec<FogMode>::Read(value, s.fogMode, ctx);
+    else if (key == "fogColor") ok = FieldCodec<Color>::Read(value, s.fogColor, ctx);
+    else if (key == "fogDensity") ok = FieldCodec<float>::Read(value, s.fogDensity, ctx);
+    else if (key == "fogStartDistance") ok = FieldCodec<float>::Read(value, s.fogStartDistance, ctx);
+    else if (key == "fogEndDistance") ok = FieldCodec<float>::Read(value, s.fogEndDistance, ctx);
+    else if (key == "ambientLight") ok = FieldCodec<Color>::Read(value, s.ambientLight, ctx);
+    else if (key == "skyColor") ok = FieldCodec<Color>::Read(value, s.skyColor, ctx);
+    else if (key == "skyHorizonColor") ok = FieldCodec<Color>::Read(value, s.skyHorizonColor, ctx);
+    else if (key == "groundColor") ok = FieldCodec<Color>::Read(value, s.groundColor, ctx);
+    else if (key == "sunDisc") ok = FieldCodec<bool>::Read(value, s.sunDisc, ctx);
+    else {
+      error = "unknown render setting \"" + key + "\"";
+      return false;
+    }
+    if (!ok) {
+      error = key + ": " + ctx.error;
+      return false;
+    }
+  }
+  pendingSettings_ = s;
+  sceneSettingsSeen_ = true;
+  return true;
+}
+
+bool RenderSystem::MaterialFromValue(const Value& v, Material& m, std::string& error) {
+  if (!v.IsObject()) {
+    error = "expected an object describing a material, got " + DescribeValue(v);
+    return false;
+  }
+  FieldContext ctx;
+  for (const auto& [key, value] : v.AsObject()) {
+    bool ok = true;
+    if (key == "color") ok = FieldCodec<Color>::Read(value, m.color, ctx);
+    else if (key == "tint") ok = FieldCodec<Color>::Read(value, m.tint, ctx);
+    else if (key == "emission") ok = FieldCodec<Color>::Read(value, m.emission, ctx);
+    else if (key == "texture") ok = FieldCodec<std::string>::Read(value, m.textureName, ctx);
+    else if (key == "tiling") ok = FieldCodec<Vector2>::Read(value, m.tiling, ctx);
+    else if (key == "offset") ok = FieldCodec<Vector2>::Read(value, m.offset, ctx);
+    else if (key == "blend") ok = FieldCodec<BlendMode>::Read(value, m.blend, ctx);
+    else if (key == "alphaCutoff") ok = FieldCodec<float>::Read(value, m.alphaCutoff, ctx);
+    else if (key == "lit") ok = FieldCodec<bool>::Read(value, m.lit, ctx);
+    else if (key == "doubleSided") ok = FieldCodec<bool>::Read(value, m.doubleSided, ctx);
+    else if (key == "receiveFog") ok = FieldCodec<bool>::Read(value, m.receiveFog, ctx);
+    else if (key == "smoothness") ok = FieldCodec<float>::Read(value, m.smoothness, ctx);
+    else {
+      error = "unknown material key \"" + key + "\"";
+      return false;
+    }
+    if (!ok) {
+      error = key + ": " + ctx.error;
+      return false;
+    }
+  }
+  return true;
+}
+
+std::shared_ptr<Material> RenderSystem::LoadMaterialAsset(Engine& engine, const std::string& name, std::string& error) {
+  if (HasMaterial(name)) return FindMaterial(name);
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const std::string root = engine.scenes().contentRoot();
+  const Value* desc = nullptr;
+  std::string where;
+  std::string own = root + "/materials/" + name + ".json";
+  if (fs::is_regular_file(own, ec)) {
+    desc = engine.scenes().ReadFile(own, error);
+    if (!desc) return nullptr;
+    where = own;
+  } else if (std::string all = root + "/materials.json"; fs::is_regular_file(all, ec)) {
+    const Value* doc = engine.scenes().ReadFile(all, error);
+    if (!doc) return nullptr;
+    desc = doc->Find(name);
+    where = all + ": " + name;
+  }
+  if (desc) {
+    Material m(name);
+    if (!MaterialFromValue(*desc, m, error)) {
+      error = where + ": " + error;
+      return nullptr;
+    }
+    return RegisterMaterial(name, std::move(m));
+  }
+  if (!name.empty() && name[0] == '#') {
+    Material m(name);
+    FieldContext ctx;
+    if (!FieldCodec<Color>::Read(Value(name), m.color, ctx)) {
+      error = "material \"" + name + "\": " + ctx.error;
+      return nullptr;
+    }
+    if (m.color.a < 1) m.blend = BlendMode::Transparent;
+    return RegisterMaterial(name, std::move(m));
+  }
+  if (fs::is_regular_file(textureDirectory_ + "/" + name + ".png", ec)) {
+    Material m(name);
+    m.textureName = name;
+    return RegisterMaterial(name, std::move(m));
+  }
+  error = "unknown material \"" + name + "\" (no " + own + ", no entry in " + root +
+          "/materials.json, not a \"#rrggbb\" colour and no generated texture of that name)";
+  return nullptr;
+}
+
+RenderSystem& InstallRenderSystem(Engine& engine, std::unique_ptr<RenderSystem> system) {
+  RenderSystem& rs = engine.AddService<RenderSystem>(std::move(system));
+  RenderSystem* raw = &rs;
+  Engine* e = &engine;
+  engine.assets().SetLoader<Mesh>([raw](const std::string& name, std::string& error) {
+    auto m = raw->FindMesh(name);
+    if (!m) error = "unknown mesh \"" + name + "\" (the primitives are Cube, Sphere, Capsule, Cylinder, Plane, Quad)";
+    return m;
+  });
+  engine.assets().SetLoader<Material>(
+      [raw, e](const std::string& name, std::string& error) { return raw->LoadMaterialAsset(*e, name, error); });
+  engine.assets().SetLoader<Texture>(
+      [raw](const std::string& name, std::string&) { return raw->FindTexture(name); });
+  engine.scenes().RegisterSettings("render", [raw](const Value& v, std::string& error) {
+    return raw->ReadSceneSettings(v, error);
+  });
+  return rs;
+}
+
+bool TakeScreenshot(Engine& engine, const std::string& path, std::string& note) {
+  RenderSystem* rs = engine.Find<RenderSystem>();
+  if (!rs) {
+    note = "no renderer";
+    return false;
+  }
+  if (rs->backend() == RenderBackend::Null) {
+    note = "the null renderer draws no pictures";
+    return false;
+  }
+  return rs->Screenshot(path);
+}
+
+namespace {
+
+// Windowed runs open the GL window (falling back to the null renderer when none can be opened);
+// headless runs use the null renderer.
+void InstallRender(Engine& engine, const RunConfig& config) {
+  std::unique_ptr<RenderSystem> rs;
+  if (!config.headless) {
+    WindowSettings w;
+    w.width = config.width;
+    w.height = config.height;
+    w.fullscreen = config.fullscreen;
+    rs = CreateRenderSystem(RenderBackend::GL, w);
+    if (!rs) Log("Renderer: no window could be opened; running with the null renderer");
+  }
+  if (!rs) {
+    WindowSettings w;
+    w.width = config.width;
+    w.height = config.height;
+    rs = CreateRenderSystem(RenderBackend::Null, w);
+  }
+  std::string root = config.generatedRoot.empty() ? DefaultGeneratedRoot() : config.generatedRoot;
+  rs->SetTextureDirectory(root + "/textures");
+  InstallRenderSystem(engine, std::move(rs));
+}
+
+const bool kScreenshotHook = (RegisterScriptHookProvider([](Engine& engine, ScriptHooks& hooks) {
+                                hooks.screenshot = [&engine](const std::string& path, std::string& note) {
+                                  return TakeScreenshot(engine, path, note);
+                                };
+                              }),
+                              true);
+
+}  // namespace
+
+FL_SERVICE_INSTALLER("render", 10, InstallRender)
 
 std::unique_ptr<RenderSystem> CreateRenderSystem(RenderBackend backend, const WindowSettings& window) {
   std::unique_ptr<RenderDevice> device =

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/core/registry.h"
 #include "platform/render/mesh.h"
 
 namespace fl {
@@ -29,6 +30,7 @@ struct TerrainLayer {
   std::string texture;   // texture asset name ("" = plain colour)
   Color color = Color::White();
   float tileSize = 10;   // metres per texture repeat
+  static void Describe(TypeBuilder<TerrainLayer>& t);  // scene fields "texture", "color", "tileSize"
 };
 
 class TerrainData {

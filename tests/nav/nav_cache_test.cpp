@@ -4,9 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cmath>
 #include <iterator>
 
 #include "nav_test_scenes.h"
+#include <DetourCommon.h>
+
 #include "platform/nav/recast/nav_mesh_impl.h"
 
 namespace fl {

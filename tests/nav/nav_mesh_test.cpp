@@ -35,6 +35,7 @@ TEST(NavMeshBake, FloorBakesOneConnectedMeshAndLogsTimeAndPolygons) {
   Bounds b = mesh->bounds();
   EXPECT_NEAR(b.max.x, 10.0f - 0.6f, 0.31f);
   EXPECT_NEAR(b.min.z, -10.0f + 0.6f, 0.31f);
+  EXPECT_NEAR(b.max.y, 0.0f, 0.25f);
 }
 
 TEST(NavMeshBake, WindingOfInputTrianglesDoesNotMatter) {
@@ -137,8 +138,10 @@ TEST(NavMeshPath, UnreachableIslandGivesPartialPathOnTheGround) {
   ASSERT_FALSE(path.corners.empty());
   Vector3 end = path.corners.back();
   EXPECT_NEAR(end.y, 0.0f, 0.3f);
-  // Next to the block: within the agent radius plus a cell of its walls (x or z in 2.4..2.8).
-  EXPECT_LT(std::min(std::fabs(end.x - 2.6f), std::fabs(end.z - 2.6f)), 0.45f);
+  // Against one side of the block: 2 m half size plus the agent radius (0.6 m in whole cells) from
+  // its centre, give or take a cell.
+  float side = std::max(std::fabs(end.x - 5), std::fabs(end.z - 5));
+  EXPECT_NEAR(side, 2.6f, 0.35f);
 
   // From the roof itself, the roof is reachable and the ground is not.
   EXPECT_EQ(mesh->CalculatePath(roof, {6, 3, 6}).status, NavMeshPathStatus::Complete);

@@ -5,15 +5,6 @@
 
 namespace fl::gen {
 
-uint64_t SeedFor(std::string_view name) {
-  uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
-  for (char c : name) {
-    h ^= static_cast<uint8_t>(c);
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
-
 SoundList AllSounds() {
   SoundList list;
   AddWeaponSounds(list);

@@ -27,8 +27,6 @@ struct SoundRecipe {
 
 using SoundList = std::vector<SoundRecipe>;
 
-uint64_t SeedFor(std::string_view name);
-
 void AddWeaponSounds(SoundList& out);   // gunshots, reloads, clicks, switching, melee, shells
 void AddFoleySounds(SoundList& out);    // footsteps, landings, jumps, bullet and melee impacts
 void AddVoiceSounds(SoundList& out);    // pain, death, breathing, heartbeat

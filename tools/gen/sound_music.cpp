@@ -285,10 +285,10 @@ Buffer MenuMusic(Rng& rng) {
   };
   for (const Note& n : theme) lead.push_back({n.beat, n.length * 0.95, n.midi, 0.8f});
 
-  song.Play(Pad, pad, 0.5f, rng, 0.0f);
-  song.Play(Bass, bass, 0.55f, rng);
-  song.Play(Pluck, arp, 0.22f, rng);
-  song.Play(Brass, lead, 0.42f, rng);
+  song.Play(Pad, pad, 0.3f, rng, 0.0f);
+  song.Play(Bass, bass, 0.45f, rng);
+  song.Play(Pluck, arp, 0.3f, rng);
+  song.Play(Brass, lead, 0.9f, rng);
   song.Play(Drums, drums, 0.5f, rng, 0.002f);
   return song.FinishLoop({0.84f, 0.35f, 0.22f, 0.9f, 0.02f}, 0.89f);
 }
@@ -349,11 +349,11 @@ Buffer GameMusic(Rng& rng) {
   };
   for (const Note& n : call) lead.push_back({n.beat, n.length * 0.95, n.midi, 0.85f});
 
-  song.Play(Pad, pad, 0.3f, rng, 0.0f);
-  song.Play(Bass, bass, 0.6f, rng, 0.002f);
-  song.Play(Strings, strings, 0.32f, rng, 0.002f);
-  song.Play(Brass, stabs, 0.2f, rng, 0.003f);
-  song.Play(Brass, lead, 0.45f, rng);
+  song.Play(Pad, pad, 0.2f, rng, 0.0f);
+  song.Play(Bass, bass, 0.5f, rng, 0.002f);
+  song.Play(Strings, strings, 0.7f, rng, 0.002f);
+  song.Play(Brass, stabs, 0.35f, rng, 0.003f);
+  song.Play(Brass, lead, 0.9f, rng);
   song.Play(Drums, drums, 0.55f, rng, 0.002f);
   return song.FinishLoop({0.8f, 0.4f, 0.16f, 0.95f, 0.015f}, 0.89f);
 }

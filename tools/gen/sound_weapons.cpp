@@ -16,12 +16,12 @@ struct GunShot {
   float crack = 1.0f;
   NoiseBurst blast{1.0f, 0.0004f, 0.04f, 120.0f, 5000.0f};
   Thump thump{160.0f, 50.0f, 0.02f, 0.0008f, 0.06f, 1.0f};
-  NoiseBurst tail{0.25f, 0.015f, 0.25f, 90.0f, 1400.0f};
+  NoiseBurst tail{0.25f, 0.015f, 0.25f, 150.0f, 1400.0f};
   float mech = 0.0f;  // level of the action cycling (slide or bolt) after the shot
   double mechTime = 0.05;
   float mechHz = 2800.0f;
   std::vector<std::pair<double, float>> echoes;  // delay, gain
-  Reverb reverb{0.82f, 0.45f, 0.22f, 1.0f, 0.012f};
+  Reverb reverb{0.82f, 0.45f, 0.22f, 1.0f, 0.012f, 250.0f};
   float drive = 1.6f;
   float peak = 0.95f;
 };
@@ -51,9 +51,10 @@ Buffer MakeGunShot(const GunShot& g, Rng& rng) {
   if (!g.echoes.empty()) {
     // Distant reflections come back dull: low-pass a copy and mix it in late.
     Buffer echo = b;
-    OnePole lp;
+    OnePole lp, hp;
     lp.SetCorner(1200.0f);
-    for (float& s : echo) s = lp.Lp(s);
+    hp.SetCorner(150.0f);
+    for (float& s : echo) s = hp.Hp(lp.Lp(s));
     for (auto [delay, gain] : g.echoes) Mix(b, echo, delay, gain);
   }
   ApplyReverb(b, g.reverb);
@@ -65,7 +66,7 @@ GunShot Pistol() {
   GunShot g;
   g.length = 0.75;
   g.blast = {1.0f, 0.0003f, 0.028f, 200.0f, 6000.0f};
-  g.thump = {220.0f, 70.0f, 0.015f, 0.0006f, 0.04f, 0.8f};
+  g.thump = {220.0f, 70.0f, 0.015f, 0.0006f, 0.035f, 0.55f};
   g.tail = {0.22f, 0.01f, 0.16f, 120.0f, 1800.0f};
   g.mech = 0.18f;
   g.mechTime = 0.045;
@@ -79,7 +80,7 @@ GunShot Rifle() {
   g.length = 1.2;
   g.crack = 1.2f;
   g.blast = {1.1f, 0.0003f, 0.045f, 120.0f, 5500.0f};
-  g.thump = {150.0f, 45.0f, 0.02f, 0.0008f, 0.065f, 1.1f};
+  g.thump = {150.0f, 50.0f, 0.02f, 0.0008f, 0.05f, 0.75f};
   g.tail = {0.3f, 0.015f, 0.3f, 80.0f, 1500.0f};
   g.mech = 0.12f;
   g.mechTime = 0.04;
@@ -94,12 +95,12 @@ GunShot Smg() {
   g.length = 0.5;
   g.crack = 0.8f;
   g.blast = {1.0f, 0.0003f, 0.022f, 250.0f, 5000.0f};
-  g.thump = {240.0f, 80.0f, 0.012f, 0.0005f, 0.03f, 0.7f};
+  g.thump = {240.0f, 80.0f, 0.012f, 0.0005f, 0.025f, 0.5f};
   g.tail = {0.18f, 0.008f, 0.11f, 150.0f, 1800.0f};
   g.mech = 0.15f;
   g.mechTime = 0.03;
   g.mechHz = 3000.0f;
-  g.reverb = {0.75f, 0.5f, 0.16f, 1.0f, 0.01f};
+  g.reverb = {0.75f, 0.5f, 0.16f, 1.0f, 0.01f, 250.0f};
   return g;
 }
 
@@ -107,7 +108,7 @@ GunShot Lmg() {
   GunShot g = Rifle();
   g.length = 1.0;
   g.blast = {1.2f, 0.0004f, 0.05f, 100.0f, 4500.0f};
-  g.thump = {130.0f, 40.0f, 0.025f, 0.0008f, 0.075f, 1.3f};
+  g.thump = {130.0f, 45.0f, 0.025f, 0.0008f, 0.06f, 0.9f};
   g.mech = 0.1f;
   g.mechHz = 2200.0f;
   g.drive = 2.1f;
@@ -119,10 +120,10 @@ GunShot Shotgun() {
   g.length = 1.6;
   g.crack = 0.9f;
   g.blast = {1.3f, 0.0006f, 0.085f, 80.0f, 3200.0f};
-  g.thump = {120.0f, 36.0f, 0.035f, 0.001f, 0.12f, 1.5f};
+  g.thump = {120.0f, 40.0f, 0.035f, 0.001f, 0.09f, 1.1f};
   g.tail = {0.45f, 0.02f, 0.45f, 60.0f, 1000.0f};
   g.echoes = {{0.32, 0.18f}, {0.7, 0.09f}};
-  g.reverb = {0.85f, 0.5f, 0.25f, 1.0f, 0.015f};
+  g.reverb = {0.85f, 0.5f, 0.25f, 1.0f, 0.015f, 200.0f};
   g.drive = 2.2f;
   return g;
 }
@@ -132,10 +133,10 @@ GunShot Sniper() {
   g.length = 2.4;
   g.crack = 1.6f;
   g.blast = {1.2f, 0.0003f, 0.06f, 90.0f, 6500.0f};
-  g.thump = {110.0f, 32.0f, 0.03f, 0.001f, 0.11f, 1.5f};
+  g.thump = {110.0f, 36.0f, 0.03f, 0.001f, 0.08f, 1.1f};
   g.tail = {0.4f, 0.03f, 0.7f, 50.0f, 1200.0f};
   g.echoes = {{0.38, 0.3f}, {0.82, 0.18f}, {1.35, 0.09f}};
-  g.reverb = {0.88f, 0.45f, 0.28f, 1.0f, 0.02f};
+  g.reverb = {0.88f, 0.45f, 0.28f, 1.0f, 0.02f, 200.0f};
   g.drive = 2.0f;
   return g;
 }

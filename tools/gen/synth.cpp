@@ -6,25 +6,6 @@
 
 namespace fl::gen {
 
-// --- Rng -------------------------------------------------------------------------------------
-
-uint64_t Rng::Next() {
-  uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
-
-float Rng::Unit() { return static_cast<float>(Next() >> 40) * (1.0f / 16777216.0f); }
-float Rng::Range(float lo, float hi) { return lo + (hi - lo) * Unit(); }
-int Rng::Int(int n) { return n <= 0 ? 0 : static_cast<int>((Next() >> 33) % static_cast<uint64_t>(n)); }
-
-float Rng::Gauss() {
-  float s = 0.0f;
-  for (int i = 0; i < 6; ++i) s += Unit();
-  return (s - 3.0f) * 1.41421356f;
-}
-
 int Samples(double seconds) { return static_cast<int>(std::lround(seconds * kRate)); }
 Buffer Silence(double seconds) { return Buffer(static_cast<size_t>(Samples(seconds)), 0.0f); }
 double Seconds(const Buffer& b) { return static_cast<double>(b.size()) / kRate; }
@@ -285,11 +266,13 @@ class ReverbState {
     for (int i = 0; i < 8; ++i) combs_[i].line.assign(kComb[i], 0.0f);
     for (int i = 0; i < 4; ++i) allPasses_[i].line.assign(kAllPass[i], 0.0f);
     preDelay_.assign(static_cast<size_t>(std::max(1, Samples(r.preDelay))), 0.0f);
+    if (r.lowCutHz > 0.0f) lowCut_.HighPass(r.lowCutHz);
   }
 
   float Process(float x) {
+    float send = r_.lowCutHz > 0.0f ? lowCut_.Process(x) : x;
     float delayed = preDelay_[prePos_];
-    preDelay_[prePos_] = x;
+    preDelay_[prePos_] = send;
     prePos_ = (prePos_ + 1) % preDelay_.size();
     float in = delayed * 0.015f;
     float acc = 0.0f;
@@ -324,6 +307,7 @@ class ReverbState {
   std::array<AllPass, 4> allPasses_;
   std::vector<float> preDelay_;
   size_t prePos_ = 0;
+  Biquad lowCut_;
 };
 
 }  // namespace

@@ -14,27 +14,14 @@
 #include <span>
 #include <vector>
 
+#include "rng.h"
+
 namespace fl::gen {
 
 inline constexpr int kRate = 44100;
 inline constexpr float kTwoPi = 6.28318530717958647692f;
 
 using Buffer = std::vector<float>;
-
-// Small, fast, seedable generator (splitmix64). Float ranges include the lower bound.
-class Rng {
- public:
-  explicit Rng(uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
-  uint64_t Next();
-  float Unit();                       // [0, 1)
-  float Range(float lo, float hi);    // [lo, hi)
-  float Bipolar() { return Range(-1.0f, 1.0f); }
-  int Int(int n);                     // [0, n)
-  float Gauss();                      // standard normal (sum of uniforms)
-
- private:
-  uint64_t state_;
-};
 
 int Samples(double seconds);
 Buffer Silence(double seconds);
@@ -161,6 +148,7 @@ struct Reverb {
   float wet = 0.25f;
   float dry = 1.0f;
   float preDelay = 0.0f;  // seconds
+  float lowCutHz = 0.0f;  // when > 0, only content above this feeds the tail (no booming rooms)
 };
 void ApplyReverb(Buffer& b, const Reverb& r);
 // Same reverb for a loop: the tail of the loop's end flows into its start.

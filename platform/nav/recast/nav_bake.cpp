@@ -2,6 +2,8 @@
 #include <DetourNavMeshBuilder.h>
 #include <Recast.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -64,6 +66,53 @@ unsigned char TriangleArea(const Vector3& a, const Vector3& b, const Vector3& c,
   return static_cast<unsigned char>(std::min<int>(static_cast<int>(area), RC_WALKABLE_AREA));
 }
 
+// Rasterises one closed convex shape as a filled volume: in every cell it covers, one span from its
+// lowest to its highest surface, carrying the area of the top. Rasterising its faces as surfaces
+// would leave the space between bottom and top open, and the inside would bake as floor.
+bool FillSolid(rcContext* ctx, const float* verts, int nverts, const std::vector<int>& tris,
+               const std::vector<unsigned char>& areas, const rcConfig& cfg, rcHeightfield& target) {
+  float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+  for (int i : tris) {
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = std::min(lo[a], verts[i * 3 + a]);
+      hi[a] = std::max(hi[a], verts[i * 3 + a]);
+    }
+  }
+  const float ics = 1.0f / cfg.cs;
+  int x0 = std::clamp(static_cast<int>(std::floor((lo[0] - cfg.bmin[0]) * ics)), 0, cfg.width - 1);
+  int x1 = std::clamp(static_cast<int>(std::floor((hi[0] - cfg.bmin[0]) * ics)), 0, cfg.width - 1);
+  int z0 = std::clamp(static_cast<int>(std::floor((lo[2] - cfg.bmin[2]) * ics)), 0, cfg.height - 1);
+  int z1 = std::clamp(static_cast<int>(std::floor((hi[2] - cfg.bmin[2]) * ics)), 0, cfg.height - 1);
+  // Same cell grid and vertical origin as the target, offset to the shape's cells.
+  float bmin[3] = {cfg.bmin[0] + x0 * cfg.cs, cfg.bmin[1], cfg.bmin[2] + z0 * cfg.cs};
+  float bmax[3] = {cfg.bmin[0] + (x1 + 1) * cfg.cs, cfg.bmax[1], cfg.bmin[2] + (z1 + 1) * cfg.cs};
+  int w = x1 - x0 + 1, h = z1 - z0 + 1;
+  rcHeightfield* local = rcAllocHeightfield();
+  if (!local) return false;
+  bool ok = rcCreateHeightfield(ctx, *local, w, h, bmin, bmax, cfg.cs, cfg.ch) &&
+            rcRasterizeTriangles(ctx, verts, nverts, tris.data(), areas.data(), static_cast<int>(areas.size()),
+                                 *local, cfg.walkableClimb);
+  for (int z = 0; ok && z < h; ++z) {
+    for (int x = 0; ok && x < w; ++x) {
+      const rcSpan* span = local->spans[x + z * w];
+      if (!span) continue;
+      unsigned int bottom = span->smin, top = span->smax;
+      unsigned char topArea = static_cast<unsigned char>(span->area);
+      for (; span; span = span->next) {
+        bottom = std::min<unsigned int>(bottom, span->smin);
+        if (span->smax >= top) {
+          top = span->smax;
+          topArea = static_cast<unsigned char>(span->area);
+        }
+      }
+      ok = rcAddSpan(ctx, target, x0 + x, z0 + z, static_cast<unsigned short>(bottom),
+                     static_cast<unsigned short>(top), topArea, cfg.walkableClimb);
+    }
+  }
+  rcFreeHeightField(local);
+  return ok;
+}
+
 }  // namespace
 
 bool BakeDetourTile(const NavMeshBuildInput& input, const NavMeshSettings& s, unsigned char** data, int* size,
@@ -83,10 +132,8 @@ bool BakeDetourTile(const NavMeshBuildInput& input, const NavMeshSettings& s, un
   if (nverts == 0 || ntris == 0) return true;
 
   // Triangles with an index out of range are dropped rather than read out of bounds.
-  std::vector<int> tris;
-  tris.reserve(static_cast<size_t>(ntris) * 3);
-  std::vector<unsigned char> areas;
-  areas.reserve(ntris);
+  std::vector<unsigned char> triArea(ntris, RC_NULL_AREA);
+  std::vector<bool> triValid(ntris, false), triInSolid(ntris, false);
   const float cosSlope = std::cos(s.maxSlope * kDeg2Rad);
   bool anyWalkable = false;
   for (int t = 0; t < ntris; ++t) {
@@ -96,12 +143,23 @@ bool BakeDetourTile(const NavMeshBuildInput& input, const NavMeshSettings& s, un
       continue;
     }
     NavArea area = t < static_cast<int>(input.areas.size()) ? input.areas[t] : NavArea::Walkable;
-    unsigned char a = TriangleArea(input.vertices[i0], input.vertices[i1], input.vertices[i2], area, cosSlope);
-    anyWalkable |= a != RC_NULL_AREA;
-    tris.insert(tris.end(), {static_cast<int>(i0), static_cast<int>(i1), static_cast<int>(i2)});
-    areas.push_back(a);
+    triArea[t] = TriangleArea(input.vertices[i0], input.vertices[i1], input.vertices[i2], area, cosSlope);
+    triValid[t] = true;
+    anyWalkable |= triArea[t] != RC_NULL_AREA;
   }
   if (!anyWalkable) return true;
+  for (const NavSolid& solid : input.solids) {
+    uint64_t end = std::min<uint64_t>(uint64_t(solid.firstTriangle) + solid.triangleCount, uint64_t(ntris));
+    for (uint64_t t = solid.firstTriangle; t < end; ++t) triInSolid[t] = true;
+  }
+  // Surfaces are rasterised in one go; solids one by one (FillSolid).
+  std::vector<int> tris;
+  std::vector<unsigned char> areas;
+  for (int t = 0; t < ntris; ++t) {
+    if (!triValid[t] || triInSolid[t]) continue;
+    for (int k = 0; k < 3; ++k) tris.push_back(static_cast<int>(input.indices[t * 3 + k]));
+    areas.push_back(triArea[t]);
+  }
 
   const float* verts = &input.vertices[0].x;
   rcConfig cfg;
@@ -141,9 +199,22 @@ bool BakeDetourTile(const NavMeshBuildInput& input, const NavMeshSettings& s, un
   if (!b.solid || !rcCreateHeightfield(&ctx, *b.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) {
     return recastFail("could not create the height field");
   }
-  if (!rcRasterizeTriangles(&ctx, verts, nverts, tris.data(), areas.data(), static_cast<int>(areas.size()),
-                            *b.solid, cfg.walkableClimb)) {
+  if (!areas.empty() && !rcRasterizeTriangles(&ctx, verts, nverts, tris.data(), areas.data(),
+                                              static_cast<int>(areas.size()), *b.solid, cfg.walkableClimb)) {
     return recastFail("could not rasterise the triangles");
+  }
+  for (const NavSolid& solid : input.solids) {
+    tris.clear();
+    areas.clear();
+    uint64_t end = std::min<uint64_t>(uint64_t(solid.firstTriangle) + solid.triangleCount, uint64_t(ntris));
+    for (uint64_t t = solid.firstTriangle; t < end; ++t) {
+      if (!triValid[t]) continue;
+      for (int k = 0; k < 3; ++k) tris.push_back(static_cast<int>(input.indices[t * 3 + k]));
+      areas.push_back(triArea[t]);
+    }
+    if (!areas.empty() && !FillSolid(&ctx, verts, nverts, tris, areas, cfg, *b.solid)) {
+      return recastFail("could not rasterise a solid");
+    }
   }
   rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *b.solid);
   rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *b.solid);
@@ -222,6 +293,11 @@ uint64_t NavMesh::CacheKey(const NavMeshBuildInput& input, const NavMeshSettings
   std::vector<NavArea> areas(input.areas.begin(), input.areas.end());
   areas.resize(static_cast<size_t>(input.triangleCount()), NavArea::Walkable);
   if (!areas.empty()) h.Add(areas.data(), areas.size());
+  h.AddValue(static_cast<uint64_t>(input.solids.size()));
+  for (const NavSolid& solid : input.solids) {
+    h.AddValue(solid.firstTriangle);
+    h.AddValue(solid.triangleCount);
+  }
   return h.Finish();
 }
 
@@ -253,7 +329,7 @@ NavMeshPtr BakeNavMesh(const NavMeshBuildInput& input, const NavMeshSettings& se
   char line[128];
   std::snprintf(line, sizeof(line), "Navigation mesh baked in %.2f s (%d polygons)", SecondsSince(t0),
                 impl->polyCount);
-  Log(line);
+  LogTiming(line);
   if (impl->polyCount == 0) LogWarning("Navigation mesh has no walkable surface");
   return NavMeshFactory::Make(std::move(impl));
 }

@@ -150,7 +150,7 @@ NavMeshPtr NavMesh::LoadOrBake(const NavMeshBuildInput& input, const NavMeshSett
         char line[128];
         std::snprintf(line, sizeof(line), "Navigation mesh loaded from cache in %.3f s (%d polygons)", seconds,
                       impl->polyCount);
-        Log(line);
+        LogTiming(line);
         if (source) *source = NavMeshSource::Cache;
         return NavMeshFactory::Make(std::move(impl));
       }

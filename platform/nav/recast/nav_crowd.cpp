@@ -23,10 +23,18 @@ constexpr int kInitialCapacity = 16;
 constexpr float kMinCrowdRadius = 1.0f;
 // Arrival when the path distance to the target is below max(stoppingDistance, this).
 constexpr float kArriveEpsilon = 0.05f;
-// Near the target (within stoppingDistance + 2 radii), an agent that has not got closer for this long
-// counts as arrived: the spot is taken by others and pushing on would only jitter.
+// Near the target (within stoppingDistance + 4 radii: two rings of neighbours), an agent that leans
+// on a neighbour bound for (or standing at) the same spot and over a window of kStallSeconds closes
+// less than kStallShare of the distance its desired speed would have covered counts as arrived: the
+// spot is taken by others and pushing on would only jitter. Agents passing by on their way elsewhere
+// never end another's trip.
 constexpr float kStallSeconds = 0.5f;
-constexpr float kStallProgress = 0.01f;
+constexpr float kStallShare = 0.25f;
+// Neighbours this far apart (beyond their radii) still steer around each other.
+constexpr float kContactSlack = 1.0f;
+// Braking plans with this share of the acceleration, so that the speed (whose change dtCrowd limits
+// to the full acceleration) can follow the braking curve without lagging behind it.
+constexpr float kBrakingShare = 0.5f;
 // Facing follows the walking direction only above this speed, so a standing agent keeps its facing.
 constexpr float kFacingMinSpeed = 0.1f;
 // Long frames are split so that steering and collision handling stay stable.
@@ -75,8 +83,10 @@ struct NavCrowd::Impl {
     bool targetPartial = false;
     Vector3 requested, target;
     dtPolyRef targetRef = 0;
-    float bestGoalDistance = FLT_MAX;
-    float stallTime = 0;
+    // Progress window of the stall rule.
+    float windowStart = -1;
+    float windowTime = 0;
+    float windowExpected = 0;
   };
 
   NavMeshPtr mesh;
@@ -106,11 +116,13 @@ struct NavCrowd::Impl {
     p.height = a.params.height;
     p.maxAcceleration = a.params.acceleration;
     p.maxSpeed = a.stopped ? 0 : a.params.speed;
-    p.collisionQueryRange = std::max(a.params.radius * 12.0f, 1.0f);
+    p.collisionQueryRange = std::max(a.params.radius * 8.0f, 1.0f);
     p.pathOptimizationRange = std::max(a.params.radius * 30.0f, 2.0f);
-    p.separationWeight = 2.0f;
-    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION |
-                    DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+    // No separation steering: it pushes agents apart over the whole query range (metres), so agents
+    // bound for nearby spots settle off their targets. Avoidance and collision handling keep bodies apart.
+    p.separationWeight = 0.0f;
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_OPTIMIZE_VIS |
+                    DT_CROWD_OPTIMIZE_TOPO;
     p.obstacleAvoidanceType = kAvoidanceQuality;
     p.queryFilterType = 0;
     return p;
@@ -246,8 +258,7 @@ struct NavCrowd::Impl {
     a.targetPartial = partial;
     a.target = Vec(pos);
     a.targetRef = ref;
-    a.bestGoalDistance = FLT_MAX;
-    a.stallTime = 0;
+    a.windowStart = -1;
     return true;
   }
 
@@ -282,7 +293,7 @@ struct NavCrowd::Impl {
         float d = GoalDistance(a, ag);
         if (d < FLT_MAX) {
           float s = std::max(d - a.params.stoppingDistance, 0.0f);
-          v = std::min(v, std::sqrt(2.0f * a.params.acceleration * s));
+          v = std::min(v, std::sqrt(2.0f * kBrakingShare * a.params.acceleration * s));
         }
       }
       ag->params.maxSpeed = v;
@@ -302,13 +313,10 @@ struct NavCrowd::Impl {
           float d = GoalDistance(a, ag);
           if (d <= std::max(a.params.stoppingDistance, kArriveEpsilon)) {
             Arrive(a);
-          } else if (!a.stopped && a.params.speed > 0 && d <= a.params.stoppingDistance + 2 * a.params.radius) {
-            if (d < a.bestGoalDistance - kStallProgress) {
-              a.bestGoalDistance = d;
-              a.stallTime = 0;
-            } else if ((a.stallTime += dt) > kStallSeconds) {
-              Arrive(a);
-            }
+          } else if (d <= a.params.stoppingDistance + 4 * a.params.radius && ag->params.maxSpeed > 0) {
+            UpdateStallWindow(a, ag, d, dt);
+          } else {
+            a.windowStart = -1;
           }
         }
       }
@@ -317,6 +325,44 @@ struct NavCrowd::Impl {
         a.rotation = Quaternion::RotateTowards(a.rotation, Quaternion::LookRotation(flat),
                                                a.params.angularSpeed * dt);
       }
+    }
+  }
+
+  bool LeansOnNeighbourBoundForTheSameSpot(const Agent& a, const dtCrowdAgent* ag, float nearZone) const {
+    for (int i = 0; i < ag->nneis; ++i) {
+      const dtCrowdAgent* n = crowd->getAgent(ag->neis[i].idx);
+      float reach = ag->params.radius + n->params.radius + kContactSlack;
+      if (dtVdist2DSqr(ag->npos, n->npos) > reach * reach) continue;
+      int slot = slotOfIndex[ag->neis[i].idx];
+      if (slot < 0) continue;
+      const Agent& other = agents[slot];
+      Vector3 anchor = other.hasTarget ? other.target : other.position;
+      float near = nearZone + n->params.radius;
+      if (dtVdist2DSqr(Ptr(anchor), Ptr(a.target)) <= near * near) return true;
+    }
+    return false;
+  }
+
+  void UpdateStallWindow(Agent& a, const dtCrowdAgent* ag, float d, float dt) {
+    if (!LeansOnNeighbourBoundForTheSameSpot(a, ag, a.params.stoppingDistance + 4 * a.params.radius)) {
+      a.windowStart = -1;
+      return;
+    }
+    if (a.windowStart < 0) {
+      a.windowStart = d;
+      a.windowTime = 0;
+      a.windowExpected = 0;
+      return;
+    }
+    // The speed this step asked for, with dtCrowd's own slow-down within two radii of the target.
+    float slowDown = a.params.radius > 0 ? std::min(1.0f, d / (2 * a.params.radius)) : 1.0f;
+    a.windowExpected += ag->params.maxSpeed * slowDown * dt;
+    a.windowTime += dt;
+    if (a.windowTime < kStallSeconds) return;
+    if (a.windowStart - d < kStallShare * a.windowExpected) {
+      Arrive(a);
+    } else {
+      a.windowStart = -1;
     }
   }
 
@@ -545,10 +591,17 @@ void NavAgent::SetRotation(Quaternion r) {
 bool NavAgent::Warp(Vector3 point) {
   FL_AGENT_OR(false);
   NavCrowd::Impl& im = *crowd_->impl_;
+  if (!a->enabled) {
+    a->position = point;
+    return false;
+  }
+  const NavMesh::Impl* m = im.Mesh();
+  float ext[3], nearest[3];
+  NavCrowd::Impl::PlacementExtents(a->params, ext);
+  if (!m || !m->Nearest(&point.x, ext, nearest)) return false;
   im.ResetPath(*a);
   im.Unplace(*a);
   a->position = point;
-  if (!a->enabled) return false;
   return im.Place(slot_);
 }
 

@@ -146,8 +146,16 @@ bool NavMesh::Impl::Init(const NavMeshSettings& s, unsigned char* data, int size
     if (why) *why = "could not create the mesh query";
     return false;
   }
-  bounds.min = Vec(tile->header->bmin);
-  bounds.max = Vec(tile->header->bmax);
+  // The header holds the bake's grid bounds; the mesh's own extent is that of its vertices.
+  bounds.min = bounds.max = Vec(tile->verts);
+  for (int i = 1; i < tile->header->vertCount; ++i) {
+    bounds.min = Vector3::Min(bounds.min, Vec(&tile->verts[i * 3]));
+    bounds.max = Vector3::Max(bounds.max, Vec(&tile->verts[i * 3]));
+  }
+  for (int i = 0; i < tile->header->detailVertCount; ++i) {
+    bounds.min = Vector3::Min(bounds.min, Vec(&tile->detailVerts[i * 3]));
+    bounds.max = Vector3::Max(bounds.max, Vec(&tile->detailVerts[i * 3]));
+  }
   ComputeComponents();
   return true;
 }

@@ -1,0 +1,152 @@
+#include "platform/input/input.h"
+
+#include <cmath>
+
+#include "platform/core/log.h"
+
+namespace fl {
+
+// ---- Input ---------------------------------------------------------------------------------------
+
+Input::Input() : virtual_(*this) {}
+Input::~Input() = default;
+
+bool Input::Known(std::string_view name) const { return known_.find(name) != known_.end(); }
+
+void Input::ReportUnknown(std::string_view name) const {
+  if (reported_.find(name) != reported_.end()) return;
+  reported_.emplace(std::string(name), true);
+  LogWarning("Input: no input named \"" + std::string(name) + "\" is bound (content/input/bindings.json)");
+}
+
+bool Input::QuietButton(std::string_view name, bool& held, bool& down, bool& up) const {
+  auto it = buttons_.find(name);
+  if (it == buttons_.end()) {
+    held = down = up = false;
+    return false;
+  }
+  held = it->second.held;
+  down = it->second.down;
+  up = it->second.up;
+  return true;
+}
+
+float Input::QuietAxis(std::string_view name) const {
+  auto it = axes_.find(name);
+  return it == axes_.end() ? 0.0f : it->second;
+}
+
+float Input::GetAxisRaw(std::string_view name) const {
+  auto it = axes_.find(name);
+  if (it != axes_.end()) return it->second;
+  if (!Known(name)) ReportUnknown(name);
+  return 0;
+}
+
+float Input::GetAxis(std::string_view name) const { return GetAxisRaw(name); }
+
+bool Input::GetButton(std::string_view name) const {
+  bool held, down, up;
+  if (!QuietButton(name, held, down, up) && !Known(name)) ReportUnknown(name);
+  return held;
+}
+
+bool Input::GetButtonDown(std::string_view name) const {
+  bool held, down, up;
+  if (!QuietButton(name, held, down, up) && !Known(name)) ReportUnknown(name);
+  return down;
+}
+
+bool Input::GetButtonUp(std::string_view name) const {
+  bool held, down, up;
+  if (!QuietButton(name, held, down, up) && !Known(name)) ReportUnknown(name);
+  return up;
+}
+
+void Input::Press(std::string_view name) { scriptOps_.push_back({ScriptOp::Kind::Press, std::string(name)}); }
+void Input::Hold(std::string_view name) { scriptOps_.push_back({ScriptOp::Kind::Hold, std::string(name)}); }
+void Input::Release(std::string_view name) { scriptOps_.push_back({ScriptOp::Kind::Release, std::string(name)}); }
+void Input::SetAxis(std::string_view name, float value) {
+  scriptOps_.push_back({ScriptOp::Kind::Axis, std::string(name), value});
+}
+void Input::Inject(DeviceEvent event) { injected_.push_back(std::move(event)); }
+
+void Input::RecordCommand(std::string command) {
+  if (recording_) pendingCommands_.push_back(std::move(command));
+}
+
+// ---- VirtualInput ----------------------------------------------------------------------------
+
+void VirtualInput::SetButtonDown(std::string_view name) {
+  auto it = buttons_.find(name);
+  if (it == buttons_.end()) it = buttons_.emplace(std::string(name), Button{}).first;
+  Button& b = it->second;
+  if (b.holders == 0) b.downFrame = input_.frame();
+  ++b.holders;
+}
+
+void VirtualInput::SetButtonUp(std::string_view name) {
+  auto it = buttons_.find(name);
+  if (it == buttons_.end() || it->second.holders == 0) return;
+  Button& b = it->second;
+  if (--b.holders == 0) b.upFrame = input_.frame();
+}
+
+void VirtualInput::SetAxis(std::string_view name, float value) {
+  auto it = axes_.find(name);
+  if (it == axes_.end()) {
+    axes_.emplace(std::string(name), value);
+  } else {
+    it->second = value;
+  }
+}
+
+void VirtualInput::ClearAxis(std::string_view name) {
+  auto it = axes_.find(name);
+  if (it != axes_.end()) axes_.erase(it);
+}
+
+void VirtualInput::Reset() {
+  buttons_.clear();
+  axes_.clear();
+}
+
+bool VirtualInput::VirtualButtonHeld(std::string_view name) const {
+  auto it = buttons_.find(name);
+  return it != buttons_.end() && it->second.holders > 0;
+}
+
+bool VirtualInput::HasAxis(std::string_view name) const { return axes_.find(name) != axes_.end(); }
+
+bool VirtualInput::GetButton(std::string_view name) const {
+  if (VirtualButtonHeld(name)) return true;
+  bool held, down, up;
+  input_.QuietButton(name, held, down, up);
+  return held;
+}
+
+bool VirtualInput::GetButtonDown(std::string_view name) const {
+  auto it = buttons_.find(name);
+  if (it != buttons_.end() && it->second.downFrame == input_.frame()) return true;
+  bool held, down, up;
+  input_.QuietButton(name, held, down, up);
+  return down;
+}
+
+bool VirtualInput::GetButtonUp(std::string_view name) const {
+  auto it = buttons_.find(name);
+  if (it != buttons_.end() && it->second.upFrame == input_.frame()) return true;
+  bool held, down, up;
+  input_.QuietButton(name, held, down, up);
+  return up;
+}
+
+float VirtualInput::GetAxisRaw(std::string_view name) const {
+  auto it = axes_.find(name);
+  if (it != axes_.end() && it->second != 0) return it->second;
+  return input_.QuietAxis(name);
+}
+
+float VirtualInput::GetAxis(std::string_view name) const { return GetAxisRaw(name); }
+
+}  // namespace fl

@@ -1,0 +1,25 @@
+#include "platform/physics/capsule_collider.h"
+
+#include "platform/core/registry.h"
+
+namespace fl {
+
+void CapsuleCollider::Describe(TypeBuilder<CapsuleCollider>& t) {
+  t.Base<Collider>();
+  t.Field("center", &CapsuleCollider::center);
+  t.Field("radius", &CapsuleCollider::radius);
+  t.Field("height", &CapsuleCollider::height);
+}
+
+phys::Shape CapsuleCollider::MakeShape() const {
+  phys::Shape s;
+  s.type = phys::ShapeType::Capsule;
+  s.center = center;
+  s.radius = radius;
+  s.height = height;
+  return s;
+}
+
+FL_REGISTER_COMPONENT(CapsuleCollider)
+
+}  // namespace fl

@@ -1,0 +1,54 @@
+// Renderer: the base of every component that draws (MeshRenderer, ParticleSystem, LineRenderer,
+// TrailRenderer, Decal, Terrain).
+//
+// Contract:
+// - A renderer draws while it is enabled on an active object, on its object's layer, every frame
+//   from the render system's OnRender; disabling it (SetEnabled(false)) or deactivating the object
+//   hides it at once. Without a render system in the engine it keeps its state and draws nothing.
+// - `material` names the shared material of the scene (an Asset<Material>; empty draws with
+//   "Default"). SharedMaterial() is that material: editing it changes every renderer that shares
+//   it. MaterialInstance() gives this renderer its own copy on first call, which it then draws
+//   with; editing the copy changes only this renderer ("_Color" fades of one decal). SetMaterial
+//   replaces the shared material and drops the copy.
+#pragma once
+
+#include <memory>
+
+#include "platform/core/component.h"
+#include "platform/core/registry.h"
+#include "platform/render/material.h"
+#include "platform/render/render_scene.h"
+
+namespace fl {
+
+class RenderSystem;
+
+class Renderer : public Component {
+ public:
+  Asset<Material> material;
+
+  Material* SharedMaterial() const;
+  Material& MaterialInstance();
+  void SetMaterial(Asset<Material> m);
+  void SetMaterial(std::shared_ptr<Material> m);
+  bool hasMaterialInstance() const { return instance_ != nullptr; }
+
+  // Adds what this renderer draws this frame to `out`.
+  virtual void Submit(RenderSystem& system, FrameScene& out) = 0;
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+  static void Describe(TypeBuilder<Renderer>& t);
+
+ protected:
+  // The material to draw with: the own copy, else the shared one, else the library's "Default".
+  const Material* DrawMaterial(RenderSystem& system) const;
+  RenderSystem* renderSystem() const;
+
+ private:
+  std::shared_ptr<Material> instance_;
+  mutable std::shared_ptr<Material> fallback_;
+};
+
+}  // namespace fl

@@ -1,0 +1,317 @@
+// Agents on a real DetourCrowd: arrival without jitter, avoidance, off-mesh placement, stop/resume,
+// unreachable destinations, facing, handles and crowd growth. Time is stepped explicitly at 60 Hz.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "nav_test_scenes.h"
+
+namespace fl {
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+float FlatDistance(Vector3 a, Vector3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+// Steps the crowd until `done` holds or `seconds` pass; returns whether it held.
+bool StepUntil(NavCrowd& crowd, float seconds, const std::function<bool()>& done) {
+  for (int i = 0; i < static_cast<int>(seconds / kDt); ++i) {
+    crowd.Update(kDt);
+    if (done()) return true;
+  }
+  return false;
+}
+
+class NavCrowdTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    floor_ = NavMesh::Bake(navtest::Floor(), {});
+    wall_ = NavMesh::Bake(navtest::FloorWithWall(), {});
+    island_ = NavMesh::Bake(navtest::FloorWithIsland(), {});
+  }
+  static void TearDownTestSuite() { floor_ = wall_ = island_ = nullptr; }
+  static NavMeshPtr floor_, wall_, island_;
+};
+NavMeshPtr NavCrowdTest::floor_, NavCrowdTest::wall_, NavCrowdTest::island_;
+
+struct ArrivalCase {
+  float stoppingDistance, speed, acceleration;
+};
+
+class NavAgentArrival : public NavCrowdTest, public ::testing::WithParamInterface<ArrivalCase> {};
+
+TEST_P(NavAgentArrival, StopsWithinStoppingDistanceAndStandsStill) {
+  const ArrivalCase c = GetParam();
+  NavCrowd crowd(wall_);
+  NavAgentParams p;
+  p.stoppingDistance = c.stoppingDistance;
+  p.speed = c.speed;
+  p.acceleration = c.acceleration;
+  NavAgent agent = crowd.CreateAgent({-3, 0, -6}, p);
+  ASSERT_TRUE(agent.isOnNavMesh());
+  const Vector3 goal(2, 0, 6);  // behind the wall
+  ASSERT_TRUE(agent.SetDestination(goal));
+  EXPECT_TRUE(agent.hasPath());
+  // Braking is gradual: the speed never drops faster than the acceleration allows (a frame of slack).
+  float lastSpeed = 0, worstDrop = 0;
+  ASSERT_TRUE(StepUntil(crowd, 30, [&] {
+    float speed = agent.velocity().Magnitude();
+    worstDrop = std::max(worstDrop, lastSpeed - speed);
+    lastSpeed = speed;
+    return !agent.hasPath();
+  })) << "never arrived";
+  EXPECT_LE(worstDrop, c.acceleration * kDt * 1.5f + 0.02f) << "stopped abruptly";
+
+  float d = FlatDistance(agent.position(), goal);
+  EXPECT_LE(d, c.stoppingDistance + 0.06f);
+  EXPECT_GE(d, c.stoppingDistance - 0.3f) << "braked late and ran past the stopping distance";
+  EXPECT_EQ(agent.pathStatus(), NavMeshPathStatus::Complete);
+
+  // Standing still for 2 s: no creeping, no orbiting.
+  const Vector3 rest = agent.position();
+  for (int i = 0; i < 120; ++i) {
+    crowd.Update(kDt);
+    EXPECT_LT(agent.velocity().Magnitude(), 0.01f);
+    EXPECT_LT(Vector3::Distance(agent.position(), rest), 0.01f);
+    if (HasFailure()) break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NavAgentArrival,
+                         ::testing::Values(ArrivalCase{0.0f, 3.5f, 8.0f},   // defaults
+                                           ArrivalCase{1.0f, 3.5f, 8.0f},
+                                           ArrivalCase{2.5f, 6.0f, 60.0f},  // a running soldier
+                                           ArrivalCase{0.5f, 6.0f, 2.0f}));  // sluggish: prone to orbit
+
+TEST_F(NavCrowdTest, AgentPlacedOffTheMeshReportsItAndIgnoresOrders) {
+  NavCrowd crowd(floor_);
+  NavAgent agent = crowd.CreateAgent({40, 0, 40});
+  EXPECT_TRUE(agent.valid());
+  EXPECT_TRUE(agent.enabled());
+  EXPECT_FALSE(agent.isOnNavMesh());
+  EXPECT_FALSE(agent.SetDestination({0, 0, 0}));
+  EXPECT_FALSE(agent.hasPath());
+  crowd.Update(kDt);
+  EXPECT_EQ(agent.position(), Vector3(40, 0, 40));
+
+  // Too high above the floor counts as off the mesh too.
+  EXPECT_FALSE(crowd.CreateAgent({0, 6, 0}).isOnNavMesh());
+
+  EXPECT_TRUE(agent.Warp({1, 0.5f, 1}));
+  EXPECT_TRUE(agent.isOnNavMesh());
+  EXPECT_NEAR(agent.position().y, 0.0f, 0.25f);
+  Vector3 placed = agent.position();
+  EXPECT_FALSE(agent.Warp({60, 0, 0}));  // nowhere to go: stays put
+  EXPECT_TRUE(agent.isOnNavMesh());
+  EXPECT_EQ(agent.position(), placed);
+}
+
+TEST_F(NavCrowdTest, AgentWithoutAMeshWaitsForOne) {
+  NavCrowd crowd;
+  NavAgent agent = crowd.CreateAgent({1, 0, 1});
+  EXPECT_FALSE(agent.isOnNavMesh());
+  crowd.Update(kDt);
+  crowd.SetNavMesh(floor_);
+  EXPECT_TRUE(agent.isOnNavMesh());
+  EXPECT_TRUE(agent.SetDestination({5, 0, 5}));
+  EXPECT_TRUE(StepUntil(crowd, 10, [&] { return !agent.hasPath(); }));
+  EXPECT_LT(FlatDistance(agent.position(), {5, 0, 5}), 0.1f);
+}
+
+TEST_F(NavCrowdTest, DisableLeavesTheCrowdAndEnablePlacesAgain) {
+  NavCrowd crowd(floor_);
+  NavAgent agent = crowd.CreateAgent({-5, 0, 0});
+  agent.SetDestination({5, 0, 0});
+  StepUntil(crowd, 0.5f, [] { return false; });
+  agent.SetEnabled(false);
+  EXPECT_FALSE(agent.isOnNavMesh());
+  EXPECT_FALSE(agent.hasPath());
+  Vector3 at = agent.position();
+  StepUntil(crowd, 0.5f, [] { return false; });
+  EXPECT_EQ(agent.position(), at);
+  agent.SetEnabled(true);
+  EXPECT_TRUE(agent.isOnNavMesh());
+  EXPECT_FALSE(agent.hasPath());
+}
+
+struct CrossingCase {
+  const char* name;
+  Vector3 aFrom, aTo, bFrom, bTo;
+};
+
+class NavAgentCrossing : public NavCrowdTest, public ::testing::WithParamInterface<CrossingCase> {};
+
+TEST_P(NavAgentCrossing, AgentsAvoidEachOther) {
+  const CrossingCase c = GetParam();
+  NavCrowd crowd(floor_);
+  NavAgent a = crowd.CreateAgent(c.aFrom), b = crowd.CreateAgent(c.bFrom);
+  ASSERT_TRUE(a.SetDestination(c.aTo));
+  ASSERT_TRUE(b.SetDestination(c.bTo));
+  float minSeparation = 1e9f;
+  bool arrived = StepUntil(crowd, 30, [&] {
+    minSeparation = std::min(minSeparation, FlatDistance(a.position(), b.position()));
+    return !a.hasPath() && !b.hasPath();
+  });
+  EXPECT_TRUE(arrived);
+  EXPECT_GT(minSeparation, a.radius() + b.radius() - 0.1f);
+  EXPECT_LT(FlatDistance(a.position(), c.aTo), 0.3f);
+  EXPECT_LT(FlatDistance(b.position(), c.bTo), 0.3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NavAgentCrossing,
+    ::testing::Values(CrossingCase{"HeadOn", {-8, 0, 0}, {8, 0, 0}, {8, 0, 0}, {-8, 0, 0}},
+                      CrossingCase{"Perpendicular", {-8, 0, 0}, {8, 0, 0}, {0, 0, -8}, {0, 0, 8}},
+                      CrossingCase{"Overtaking", {-8, 0, 0}, {8, 0, 0}, {-6, 0, 0.05f}, {-7, 0, 0}}),
+    [](const ::testing::TestParamInfo<CrossingCase>& test) { return std::string(test.param.name); });
+
+TEST_F(NavCrowdTest, AgentsSentToTheSameSpotSettleAroundItAndStandStill) {
+  NavCrowd crowd(floor_);
+  std::vector<NavAgent> agents;
+  for (Vector3 from : {Vector3(-8, 0, -8), Vector3(8, 0, -8), Vector3(0, 0, 8), Vector3(-8, 0, 6)}) {
+    agents.push_back(crowd.CreateAgent(from));
+    agents.back().SetDestination({0, 0, 0});
+  }
+  auto allArrived = [&] {
+    for (auto& a : agents) {
+      if (a.hasPath()) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(StepUntil(crowd, 20, allArrived));
+  std::vector<Vector3> rest;
+  for (auto& a : agents) {
+    EXPECT_LT(FlatDistance(a.position(), {0, 0, 0}), 4 * a.radius());
+    rest.push_back(a.position());
+  }
+  StepUntil(crowd, 2, [] { return false; });
+  for (size_t i = 0; i < agents.size(); ++i) {
+    EXPECT_LT(Vector3::Distance(agents[i].position(), rest[i]), 0.05f) << i;
+    EXPECT_LT(agents[i].velocity().Magnitude(), 0.01f) << i;
+  }
+}
+
+TEST_F(NavCrowdTest, StopBrakesAndResumeContinuesTheSamePath) {
+  NavCrowd crowd(floor_);
+  NavAgent agent = crowd.CreateAgent({-8, 0, 0});
+  agent.SetDestination({8, 0, 0});
+  StepUntil(crowd, 1.0f, [] { return false; });
+  ASSERT_GT(agent.velocity().Magnitude(), 1.0f);
+  agent.SetStopped(true);
+  StepUntil(crowd, 1.0f, [] { return false; });
+  EXPECT_TRUE(agent.isStopped());
+  EXPECT_LT(agent.velocity().Magnitude(), 0.01f);
+  EXPECT_TRUE(agent.hasPath());
+  Vector3 held = agent.position();
+  StepUntil(crowd, 1.0f, [] { return false; });
+  EXPECT_LT(Vector3::Distance(agent.position(), held), 0.01f);
+  agent.SetStopped(false);
+  EXPECT_TRUE(StepUntil(crowd, 10, [&] { return !agent.hasPath(); }));
+  EXPECT_LT(FlatDistance(agent.position(), {8, 0, 0}), 0.1f);
+}
+
+TEST_F(NavCrowdTest, UnreachableDestinationWalksToNearestReachablePoint) {
+  NavCrowd crowd(island_);
+  NavAgent agent = crowd.CreateAgent({-5, 0, -5});
+  ASSERT_TRUE(agent.SetDestination({5, 3, 5}));  // the roof of the block
+  EXPECT_EQ(agent.pathStatus(), NavMeshPathStatus::Partial);
+  EXPECT_NEAR(agent.destination().y, 0.0f, 0.3f);
+  ASSERT_TRUE(StepUntil(crowd, 20, [&] { return !agent.hasPath(); }));
+  EXPECT_NEAR(agent.position().y, 0.0f, 0.3f);
+  EXPECT_LT(FlatDistance(agent.position(), agent.destination()), 0.1f);
+  EXPECT_EQ(agent.pathStatus(), NavMeshPathStatus::Partial);
+}
+
+TEST_F(NavCrowdTest, DestinationOffTheMeshIsPartial) {
+  NavCrowd crowd(floor_);
+  NavAgent agent = crowd.CreateAgent({0, 0, 0});
+  ASSERT_TRUE(agent.SetDestination({30, 0, 0}));
+  EXPECT_EQ(agent.pathStatus(), NavMeshPathStatus::Partial);
+  EXPECT_NEAR(agent.destination().x, 9.4f, 0.31f);
+  ASSERT_TRUE(agent.SetDestination({3, 0.8f, 0}));  // above the floor: on the mesh
+  EXPECT_EQ(agent.pathStatus(), NavMeshPathStatus::Complete);
+}
+
+TEST_F(NavCrowdTest, RemainingDistanceFollowsThePath) {
+  NavCrowd crowd(wall_);
+  NavAgent agent = crowd.CreateAgent({0, 0, -5});
+  ASSERT_TRUE(agent.SetDestination({0, 0, 5}));
+  EXPECT_TRUE(agent.pathPending());
+  EXPECT_TRUE(std::isinf(agent.remainingDistance()));
+  StepUntil(crowd, 0.5f, [&] { return !agent.pathPending(); });
+  ASSERT_FALSE(agent.pathPending());
+  float expected = wall_->CalculatePath(agent.position(), {0, 0, 5}).Length();
+  EXPECT_NEAR(agent.remainingDistance(), expected, 0.5f);
+  agent.ResetPath();
+  EXPECT_FALSE(agent.hasPath());
+  EXPECT_EQ(agent.remainingDistance(), 0.0f);
+}
+
+TEST_F(NavCrowdTest, FacingTurnsTowardsTheWalkingDirectionAtAngularSpeed) {
+  NavCrowd crowd(floor_);
+  NavAgentParams p;
+  p.angularSpeed = 90;
+  NavAgent agent = crowd.CreateAgent({-8, 0, 0}, p, Quaternion::Identity());  // facing +Z
+  agent.SetDestination({8, 0, 0});                                             // walking +X
+  StepUntil(crowd, 0.5f, [] { return false; });
+  float turned = Quaternion::Angle(Quaternion::Identity(), agent.rotation());
+  EXPECT_LE(turned, 90 * 0.5f + 1);
+  EXPECT_GT(turned, 20);
+  StepUntil(crowd, 1.5f, [] { return false; });
+  Vector3 forward = agent.rotation() * Vector3::Forward();
+  EXPECT_GT(forward.x, 0.99f);
+  EXPECT_NEAR(forward.y, 0.0f, 1e-3f);
+
+  // A standing agent keeps a facing set from outside.
+  StepUntil(crowd, 10, [&] { return !agent.hasPath(); });
+  Quaternion set = Quaternion::Euler(0, 200, 0);
+  agent.SetRotation(set);
+  StepUntil(crowd, 1, [] { return false; });
+  EXPECT_LT(Quaternion::Angle(agent.rotation(), set), 0.01f);
+}
+
+TEST_F(NavCrowdTest, DestroyedHandlesStayInvalidWhenSlotsAreReused) {
+  NavCrowd crowd(floor_);
+  NavAgent first = crowd.CreateAgent({0, 0, 0});
+  NavAgent copy = first;
+  first.Destroy();
+  EXPECT_FALSE(first.valid());
+  EXPECT_FALSE(copy.valid());
+  EXPECT_FALSE(copy.SetDestination({1, 0, 1}));
+  NavAgent second = crowd.CreateAgent({2, 0, 2});
+  EXPECT_TRUE(second.valid());
+  EXPECT_FALSE(copy.valid());
+  EXPECT_EQ(crowd.agentCount(), 1);
+}
+
+TEST_F(NavCrowdTest, CrowdGrowsAndChangesMeshWithoutLosingAgents) {
+  NavCrowd crowd(floor_);
+  std::vector<NavAgent> agents;
+  for (int i = 0; i < 40; ++i) {
+    Vector3 at(-9 + (i % 10) * 2.0f, 0, -9 + (i / 10) * 1.5f);
+    agents.push_back(crowd.CreateAgent(at));
+    ASSERT_TRUE(agents.back().isOnNavMesh()) << i;
+    ASSERT_TRUE(agents.back().SetDestination({at.x, 0, at.z + 10}));
+  }
+  StepUntil(crowd, 0.5f, [] { return false; });
+  // Another bake of open ground, larger: agents move over with their destinations.
+  NavMeshPtr larger = NavMesh::Bake(navtest::Floor(24), {});
+  crowd.SetNavMesh(larger);
+  for (auto& a : agents) EXPECT_TRUE(a.isOnNavMesh());
+  for (auto& a : agents) EXPECT_TRUE(a.hasPath());
+  StepUntil(crowd, 20, [&] {
+    for (auto& a : agents) {
+      if (a.hasPath()) return false;
+    }
+    return true;
+  });
+  int arrived = 0;
+  for (auto& a : agents) arrived += !a.hasPath();
+  EXPECT_EQ(arrived, 40);
+  crowd.SetNavMesh(nullptr);
+  for (auto& a : agents) EXPECT_FALSE(a.isOnNavMesh());
+}
+
+}  // namespace
+}  // namespace fl
