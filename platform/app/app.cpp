@@ -213,13 +213,15 @@ int RunFrontline(const std::vector<std::string>& args) {
             last = now;
             if (engine.time().frameCount == 0) dt = cl.run.fixedFrameTime;
           }
-          engine.Frame(dt);
-          if (!screenshotTaken && engine.time().unscaledTimeExact + 1e-9 >= cl.screenshotAt) {
+          // The renderer captures the frame it presents next: ask before the frame that reaches
+          // the screenshot time.
+          if (!screenshotTaken && engine.time().unscaledTimeExact + dt + 1e-9 >= cl.screenshotAt) {
             screenshotTaken = true;
             std::string note;
             if (!hooks.screenshot || !hooks.screenshot(cl.screenshotFile, note))
               std::fprintf(stderr, "frontline: screenshot ignored (%s)\n", note.empty() ? "no renderer" : note.c_str());
           }
+          engine.Frame(dt);
           if (cl.frames >= 0 && engine.time().frameCount >= cl.frames) break;
           if (cl.seconds >= 0 && engine.time().unscaledTimeExact + 1e-9 >= cl.seconds) break;
         }
