@@ -103,7 +103,6 @@ void RunFrames(benchmark::State& state, const SceneOptions& o) {
   state.counters["visible"] = s.visibleItems;
   state.counters["shadow_casters"] = s.shadowCasters;
   state.counters["triangles"] = s.triangles;
-  state.counters["render_cpu_ms"] = s.cpuMilliseconds;
 }
 
 void BM_Frame_GL_500Objects(benchmark::State& state) { RunFrames(state, {RenderBackend::GL, true, false}); }

@@ -162,6 +162,7 @@ int RunFrontline(const std::vector<std::string>& args) {
       logFile->flush();
     });
   }
+  if (cl.checkContent) cl.run.headless = true;  // checking files needs no window or sound
   if (cl.run.headless && !cl.run.seedGiven) cl.run.seed = 1;
   if (!cl.run.headless && !cl.run.seedGiven)
     cl.run.seed = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());

@@ -38,28 +38,49 @@ float Input::QuietAxis(std::string_view name) const {
 
 float Input::GetAxisRaw(std::string_view name) const {
   auto it = axes_.find(name);
-  if (it != axes_.end()) return it->second;
-  if (!Known(name)) ReportUnknown(name);
-  return 0;
+  float v = it == axes_.end() ? 0.0f : it->second;
+  if (v == 0) v = virtual_.VirtualAxis(name);
+  if (it == axes_.end() && !Known(name) && !virtual_.HasAxis(name)) ReportUnknown(name);
+  return v;
 }
 
 float Input::GetAxis(std::string_view name) const { return GetAxisRaw(name); }
 
+bool Input::Lookup(std::string_view name, bool& held, bool& down, bool& up) const {
+  bool found = QuietButton(name, held, down, up);
+  if (virtual_.HasButton(name)) {
+    // Combine the two sources as one button: its edges are those of "either is held".
+    bool vHeld = virtual_.VirtualButtonHeld(name);
+    bool vDown = virtual_.VirtualButtonDown(name);
+    bool vUp = virtual_.VirtualButtonUp(name);
+    auto wasHeld = [](bool h, bool d, bool u) { return h ? !d : (u && !d); };
+    auto tapped = [](bool h, bool d, bool u) { return !h && d && u; };
+    bool was = wasHeld(held, down, up) || wasHeld(vHeld, vDown, vUp);
+    bool tap = tapped(held, down, up) || tapped(vHeld, vDown, vUp);
+    held = held || vHeld;
+    down = !was && (held || tap);
+    up = !held && (was || tap);
+    found = true;
+  }
+  if (!found && !Known(name)) ReportUnknown(name);
+  return found;
+}
+
 bool Input::GetButton(std::string_view name) const {
   bool held, down, up;
-  if (!QuietButton(name, held, down, up) && !Known(name)) ReportUnknown(name);
+  Lookup(name, held, down, up);
   return held;
 }
 
 bool Input::GetButtonDown(std::string_view name) const {
   bool held, down, up;
-  if (!QuietButton(name, held, down, up) && !Known(name)) ReportUnknown(name);
+  Lookup(name, held, down, up);
   return down;
 }
 
 bool Input::GetButtonUp(std::string_view name) const {
   bool held, down, up;
-  if (!QuietButton(name, held, down, up) && !Known(name)) ReportUnknown(name);
+  Lookup(name, held, down, up);
   return up;
 }
 
@@ -116,6 +137,23 @@ bool VirtualInput::VirtualButtonHeld(std::string_view name) const {
   return it != buttons_.end() && it->second.holders > 0;
 }
 
+bool VirtualInput::VirtualButtonDown(std::string_view name) const {
+  auto it = buttons_.find(name);
+  return it != buttons_.end() && it->second.downFrame == input_.frame();
+}
+
+bool VirtualInput::VirtualButtonUp(std::string_view name) const {
+  auto it = buttons_.find(name);
+  return it != buttons_.end() && it->second.upFrame == input_.frame();
+}
+
+float VirtualInput::VirtualAxis(std::string_view name) const {
+  auto it = axes_.find(name);
+  return it == axes_.end() ? 0.0f : it->second;
+}
+
+bool VirtualInput::HasButton(std::string_view name) const { return buttons_.find(name) != buttons_.end(); }
+
 bool VirtualInput::HasAxis(std::string_view name) const { return axes_.find(name) != axes_.end(); }
 
 bool VirtualInput::GetButton(std::string_view name) const {
@@ -126,16 +164,14 @@ bool VirtualInput::GetButton(std::string_view name) const {
 }
 
 bool VirtualInput::GetButtonDown(std::string_view name) const {
-  auto it = buttons_.find(name);
-  if (it != buttons_.end() && it->second.downFrame == input_.frame()) return true;
+  if (VirtualButtonDown(name)) return true;
   bool held, down, up;
   input_.QuietButton(name, held, down, up);
   return down;
 }
 
 bool VirtualInput::GetButtonUp(std::string_view name) const {
-  auto it = buttons_.find(name);
-  if (it != buttons_.end() && it->second.upFrame == input_.frame()) return true;
+  if (VirtualButtonUp(name)) return true;
   bool held, down, up;
   input_.QuietButton(name, held, down, up);
   return up;

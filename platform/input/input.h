@@ -27,6 +27,9 @@
 //   otherwise; SetAxis(name, v) overrides the named axis until changed. Scripted names need no
 //   binding. Inject(event) feeds a device event as if a device had reported it; it is read at the
 //   next poll.
+// - Each engine input also answers for the virtual button or axis of the same name (held when
+//   either is held; an axis reads the virtual value when the bound one is 0), so an on-screen
+//   "Jump" button jumps whichever source the reader asks.
 // - An engine input name that no binding, script or recording knows reads 0 / false and is
 //   reported once per name in the log (a misspelt name shows up at once).
 // - Screen positions are pixels with the origin at the bottom-left, y up (device_event.h).
@@ -105,6 +108,7 @@ class Input {
     float value = 0;
   };
   bool Known(std::string_view name) const;
+  bool Lookup(std::string_view name, bool& held, bool& down, bool& up) const;
   void ReportUnknown(std::string_view name) const;
 
   NameMap<ButtonState> buttons_;

@@ -154,6 +154,12 @@ void InputSystem::OnFrameBegin(Engine& engine) {
   replayedCommands_.clear();
   if (replaying_) {
     if (replayIndex_ < replay_.frames.size()) {
+      // Live input is dropped while the recording plays.
+      events_.clear();
+      if (device_) device_->Poll(events_);
+      injected_.clear();
+      scriptOps_.clear();
+      pendingCommands_.clear();
       ApplyReplayFrame(replay_.frames[replayIndex_++]);
       return;
     }

@@ -12,6 +12,8 @@
 // - "Down" and "up" mean "in this frame": a button that went down during the frame's pointer
 //   routing (the start of the frame) reads down for the rest of that frame; a control that goes
 //   down and up within one frame reads both down and up in that frame.
+// - The engine inputs answer for the virtual layer in turn (input.h), so an on-screen "Jump"
+//   button also holds the engine input "Jump".
 // - Names nobody registered and no binding knows read 0 / false without a complaint: that is how
 //   the layer tells "not on this platform" from "not pressed".
 #pragma once
@@ -48,8 +50,12 @@ class VirtualInput {
   float GetAxis(std::string_view name) const;
   float GetAxisRaw(std::string_view name) const;
 
-  // The virtual part alone (no engine fallback), for tests and the touch controls.
+  // The virtual part alone (no engine fallback): the engine inputs' own fallback, tests.
   bool VirtualButtonHeld(std::string_view name) const;
+  bool VirtualButtonDown(std::string_view name) const;
+  bool VirtualButtonUp(std::string_view name) const;
+  float VirtualAxis(std::string_view name) const;
+  bool HasButton(std::string_view name) const;
   bool HasAxis(std::string_view name) const;
 
  private:

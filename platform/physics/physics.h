@@ -17,7 +17,8 @@
 //   the surface hit, `normal` is that surface's unit outward normal. `transform` is the transform
 //   of the hit collider's rigidbody when it has one, else the collider's own transform.
 // - Queries see the world as of the last physics step: poses and collider fields changed by code
-//   since then are seen after the next step, or at once after SyncTransforms().
+//   since then are seen after the next step, or at once after SyncTransforms(). A collider
+//   enabled since is found at once, at the pose it had when it was enabled.
 // - Overlap tests count shapes that interpenetrate; shapes that only touch do not overlap.
 //   OverlapSphere returns each collider once, in creation order.
 // - Results hold plain pointers to components; they are valid until an object is destroyed.

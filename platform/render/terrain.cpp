@@ -140,9 +140,9 @@ void Terrain::Rebuild() {
   layerTextures_.clear();
 }
 
-std::vector<float> Terrain::LayerWeightsAt(Vector3 world) const {
+std::vector<float> Terrain::LayerAt(Vector3 world) const {
   Vector3 p = transform().position();
-  return data_->LayerWeightsAt(world.x - p.x, world.z - p.z);
+  return data_->LayerAt(world.x - p.x, world.z - p.z);
 }
 
 int Terrain::DominantLayerAt(Vector3 world) const {

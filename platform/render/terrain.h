@@ -10,7 +10,7 @@
 //   on slopes steeper than `steepSlope` degrees, layer 2 in patches, layer 3 in the lowest tenth.
 // - The data is built when the component is created; Rebuild() builds it again after the fields
 //   changed. Gameplay may edit terrainData() directly (the renderer follows its version).
-// - Queries take world points: LayerWeightsAt (one weight per layer, the footstep lookup of
+// - Queries take world points: LayerAt (one weight per layer, the footstep lookup of
 //   TerrainData), DominantLayerAt, SampleHeight (world height of the ground under the point).
 // - activeTerrain(engine) is the first enabled terrain on an active object, or nullptr.
 // - The terrain is not rotated or scaled by its transform; only the position counts.
@@ -42,7 +42,7 @@ class Terrain : public Renderer {
   const TerrainData& terrainData() const { return *data_; }
   void Rebuild();
 
-  std::vector<float> LayerWeightsAt(Vector3 world) const;
+  std::vector<float> LayerAt(Vector3 world) const;
   int DominantLayerAt(Vector3 world) const;
   float SampleHeight(Vector3 world) const;
   Vector3 SampleNormal(Vector3 world) const;

@@ -103,7 +103,7 @@ void TerrainData::SetAlphas(int x, int z, const std::vector<float>& w) {
   ++version_;
 }
 
-std::vector<float> TerrainData::LayerWeightsAt(float localX, float localZ) const {
+std::vector<float> TerrainData::LayerAt(float localX, float localZ) const {
   int x = static_cast<int>(localX / size_.x * alphaWidth_);
   int z = static_cast<int>(localZ / size_.z * alphaHeight_);
   // Points left of or below the terrain truncate towards 0 as well; clamp to the edge cells.
@@ -117,7 +117,7 @@ std::vector<float> TerrainData::LayerWeightsAt(float localX, float localZ) const
 }
 
 int TerrainData::DominantLayerAt(float localX, float localZ) const {
-  std::vector<float> w = LayerWeightsAt(localX, localZ);
+  std::vector<float> w = LayerAt(localX, localZ);
   int best = 0;
   float bestWeight = 0;
   for (int l = 0; l < static_cast<int>(w.size()); ++l)

@@ -7,7 +7,7 @@
 // - Splat weights are an alphamapWidth x alphamapHeight grid of cells, each holding one weight per
 //   layer (at most four layers); weights of a cell normally sum to 1. alphamaps[(z * width + x) *
 //   layerCount + layer].
-// - LayerWeightsAt(local x, z) follows the footstep lookup: local x and z, divided by the terrain
+// - LayerAt(local x, z) follows the footstep lookup: local x and z, divided by the terrain
 //   size and multiplied by the map's width and height, truncated to integers, select one cell;
 //   points outside the terrain use the nearest edge cell. DominantLayerAt returns the index of the
 //   largest weight (the first when several are equal; 0 when none is above 0).
@@ -73,7 +73,7 @@ class TerrainData {
   const std::vector<float>& alphamaps() const { return alphas_; }
 
   // The weights of the cell under a local point, one per layer.
-  std::vector<float> LayerWeightsAt(float localX, float localZ) const;
+  std::vector<float> LayerAt(float localX, float localZ) const;
   int DominantLayerAt(float localX, float localZ) const;
 
   uint64_t version() const { return version_; }

@@ -48,6 +48,9 @@ void Image::Emit(UIDrawList& out, const GraphicFrame& frame) const {
 void Image::Describe(TypeBuilder<Image>& t) {
   t.Base<Graphic>();
   t.Field("sprite", &Image::sprite);
+  // A component's "type" key names its component type in scene files, so scenes write the image
+  // type as "imageType"; overrides and scripts may use either name.
+  t.Field("imageType", &Image::type);
   t.Field("type", &Image::type);
   t.Field("fillMethod", &Image::fillMethod);
   t.Field("fillOrigin", &Image::fillOrigin);

@@ -3,7 +3,8 @@
 // Contract:
 // - sprite names a picture (Asset<Sprite>, see sprite.h); without one the image is a plain
 //   rectangle of `color`. What is drawn is the sprite times color times the button state tint.
-// - type Simple stretches the sprite over the rectangle; Sliced keeps the sprite's border
+// - type (written "imageType" in a scene file's component object, whose "type" key names the
+//   component) Simple stretches the sprite over the rectangle; Sliced keeps the sprite's border
 //   unstretched (a sprite without a border draws as Simple); Filled draws the part given by
 //   fillMethod, fillOrigin, fillClockwise and fillAmount (see backend/geometry.h for origins).
 // - fillAmount always lies in 0..1: SetFillAmount clamps, and so does the scene value.

@@ -68,7 +68,9 @@ namespace {
 uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
-uint16_t U16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+uint16_t U16(const std::vector<uint8_t>& b, size_t at) {
+  return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+}
 bool Tag(const std::vector<uint8_t>& b, size_t at, const char* t) {
   return b.size() >= at + 4 && std::equal(t, t + 4, b.begin() + static_cast<long>(at));
 }

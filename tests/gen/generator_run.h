@@ -61,8 +61,8 @@ bool LoadPng(const std::filesystem::path& file, Png& out);
 // (A pattern may put a feature such as a mortar joint right on the seam, so the seam is
 // compared with the largest inner step, not the average.)
 struct SeamReport {
-  double seam;       // mean colour difference between the last and the first column (or row)
-  double largest;    // the largest such mean difference between neighbours inside
+  double seam;     // mean colour difference between the last and the first column (or row)
+  double largest;  // the largest such mean difference between neighbours inside
   bool Seamless() const { return seam <= 1.25 * largest + 3.0; }
 };
 SeamReport HorizontalSeam(const Png& img);  // right edge against left edge

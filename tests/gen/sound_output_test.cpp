@@ -75,24 +75,28 @@ TEST_F(GeneratedSounds, ManifestListsExactlyTheFilesWritten) {
   for (const auto& [file, clip] : clips_) listed.push_back(file);
   EXPECT_EQ(FilesWithExtension(first_->path(), ".wav"), listed);
   for (const auto& [file, clip] : clips_) {
-    EXPECT_EQ(clip.entry.columns.size(), 6u) << file << ": expected file, rate, samples, seconds, kind, purpose";
+    EXPECT_EQ(clip.entry.columns.size(), 6u)
+        << file << ": expected file, rate, samples, seconds, kind, purpose";
   }
 }
 
 TEST_F(GeneratedSounds, TheClipsTheGameNeedsExist) {
   const std::vector<std::string> required = {
-      "ui_click", "jingle_game_over", "jingle_level_clear", "music_menu", "music_ingame",
-      "gunshot_pistol", "gunshot_rifle", "gunshot_shotgun", "gunshot_sniper", "gunshot_smg", "gunshot_lmg",
-      "gunshot_rocket", "gunshot_silenced", "explosion", "empty_click",
-      "reload_mag_out", "reload_mag_in", "reload_bolt", "reload_slide", "reload_shell_insert", "shotgun_pump",
-      "weapon_switch", "weapon_draw", "melee_swing_1", "jump", "landing_dirt", "landing_metal", "landing_wood",
-      "landing_water", "landing_stone", "pain_player_1", "pain_player_2", "pain_player_3", "death_player",
-      "pain_npc_1", "pain_npc_2", "pain_npc_3", "death_npc_1", "death_npc_2", "heartbeat_loop", "breathing_loop",
-      "pickup_item", "grenade_bounce_1", "shell_drop_1", "underwater_loop", "splash"};
+      "ui_click",       "jingle_game_over", "jingle_level_clear", "music_menu",     "music_ingame",
+      "gunshot_pistol", "gunshot_rifle",    "gunshot_shotgun",    "gunshot_sniper", "gunshot_smg",
+      "gunshot_lmg",    "gunshot_rocket",   "gunshot_silenced",   "explosion",      "empty_click",
+      "reload_mag_out", "reload_mag_in",    "reload_bolt",        "reload_slide",   "reload_shell_insert",
+      "shotgun_pump",   "weapon_switch",    "weapon_draw",        "melee_swing_1",  "jump",
+      "landing_dirt",   "landing_metal",    "landing_wood",       "landing_water",  "landing_stone",
+      "pain_player_1",  "pain_player_2",    "pain_player_3",      "death_player",   "pain_npc_1",
+      "pain_npc_2",     "pain_npc_3",       "death_npc_1",        "death_npc_2",    "heartbeat_loop",
+      "breathing_loop", "pickup_item",      "grenade_bounce_1",   "shell_drop_1",   "underwater_loop",
+      "splash"};
   for (const std::string& name : required) EXPECT_TRUE(clips_.count(name + ".wav")) << name;
   for (std::string surface : {"dirt", "wood", "metal", "stone", "water", "concrete"}) {
     for (int v = 1; v <= 3; ++v) {
-      EXPECT_TRUE(clips_.count("footstep_" + surface + "_" + std::to_string(v) + ".wav")) << surface << " " << v;
+      EXPECT_TRUE(clips_.count("footstep_" + surface + "_" + std::to_string(v) + ".wav"))
+          << surface << " " << v;
     }
   }
   for (std::string surface : {"dirt", "wood", "metal", "stone", "water", "flesh"}) {
@@ -119,9 +123,9 @@ TEST_F(GeneratedSounds, LengthsSuitWhatEachClipIsFor) {
     std::string prefix;
     double lo, hi;
   };
-  const Range ranges[] = {{"music_", 15.0, 30.0},   {"jingle_", 2.0, 10.0},   {"footstep_", 0.1, 1.0},
-                          {"ui_click", 0.02, 0.3},  {"gunshot_", 0.2, 3.0},  {"impact_", 0.1, 1.5},
-                          {"reload_", 0.2, 4.0},    {"pain_", 0.2, 2.5},     {"explosion", 1.5, 6.0}};
+  const Range ranges[] = {{"music_", 15.0, 30.0},  {"jingle_", 2.0, 10.0}, {"footstep_", 0.1, 1.0},
+                          {"ui_click", 0.02, 0.3}, {"gunshot_", 0.2, 3.0}, {"impact_", 0.1, 1.5},
+                          {"reload_", 0.2, 4.0},   {"pain_", 0.2, 2.5},    {"explosion", 1.5, 6.0}};
   for (const auto& [file, clip] : clips_) {
     SCOPED_TRACE(file);
     EXPECT_GT(clip.seconds, 0.02);
@@ -182,8 +186,10 @@ TEST_F(GeneratedSounds, LoopsJoinWithoutAClick) {
 
 TEST_F(GeneratedSounds, VariationsOfAClipDiffer) {
   const std::vector<std::pair<std::string, std::string>> pairs = {
-      {"footstep_wood_1.wav", "footstep_wood_2.wav"}, {"footstep_dirt_2.wav", "footstep_dirt_3.wav"},
-      {"pain_player_1.wav", "pain_player_2.wav"},     {"impact_metal_1.wav", "impact_metal_2.wav"}};
+      {"footstep_wood_1.wav", "footstep_wood_2.wav"},
+      {"footstep_dirt_2.wav", "footstep_dirt_3.wav"},
+      {"pain_player_1.wav", "pain_player_2.wav"},
+      {"impact_metal_1.wav", "impact_metal_2.wav"}};
   for (const auto& [a, b] : pairs) {
     EXPECT_NE(ReadBytes(first_->path() / a), ReadBytes(first_->path() / b)) << a << " and " << b;
   }
@@ -195,7 +201,8 @@ TEST_F(GeneratedSounds, TwoRunsWriteIdenticalFiles) {
   files.push_back("manifest.txt");
   EXPECT_EQ(FilesWithExtension(second_->path(), ".wav").size() + 1, files.size());
   for (const std::string& f : files) {
-    EXPECT_TRUE(ReadBytes(first_->path() / f) == ReadBytes(second_->path() / f)) << f << " differs between runs";
+    EXPECT_TRUE(ReadBytes(first_->path() / f) == ReadBytes(second_->path() / f))
+        << f << " differs between runs";
   }
 }
 

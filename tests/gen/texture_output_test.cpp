@@ -63,21 +63,63 @@ TEST_F(GeneratedTextures, ManifestListsExactlyTheFilesWritten) {
   for (const auto& [file, t] : textures_) listed.push_back(file);
   EXPECT_EQ(FilesWithExtension(first_->path(), ".png"), listed);
   for (const auto& [file, t] : textures_) {
-    EXPECT_EQ(t.entry.columns.size(), 6u) << file << ": expected file, width, height, channels, wrap, purpose";
+    EXPECT_EQ(t.entry.columns.size(), 6u)
+        << file << ": expected file, width, height, channels, wrap, purpose";
   }
 }
 
 TEST_F(GeneratedTextures, TheTexturesTheGameNeedsExist) {
-  const std::vector<std::string> required = {
-      "terrain_grass", "terrain_dirt", "terrain_rock", "terrain_sand", "mat_concrete", "mat_brick",
-      "mat_wood_planks", "mat_metal_plate", "mat_camo", "decal_bullet_hole_stone", "decal_bullet_hole_wood",
-      "decal_bullet_hole_metal", "decal_blood_splat", "decal_scorch", "particle_smoke_puff", "particle_spark",
-      "particle_muzzle_flash", "particle_blood_droplet", "particle_water_splash", "ui_panel", "ui_button_normal",
-      "ui_button_pressed", "icon_lock", "icon_star", "icon_back", "icon_arrow_left", "icon_arrow_right",
-      "icon_settings", "icon_sound_on", "icon_sound_off", "icon_music_on", "icon_music_off", "icon_close",
-      "icon_coin", "ui_joystick_base", "ui_joystick_knob", "ui_touch_button", "ui_fire_button", "ui_crosshair",
-      "ui_hit_marker", "ui_pain_vignette", "logo_plate", "menu_background", "gun_pistol", "gun_smg",
-      "gun_assault_rifle", "gun_shotgun", "gun_sniper", "gun_lmg", "ui_loading_bar_frame", "ui_loading_bar_fill"};
+  const std::vector<std::string> required = {"terrain_grass",
+                                             "terrain_dirt",
+                                             "terrain_rock",
+                                             "terrain_sand",
+                                             "mat_concrete",
+                                             "mat_brick",
+                                             "mat_wood_planks",
+                                             "mat_metal_plate",
+                                             "mat_camo",
+                                             "decal_bullet_hole_stone",
+                                             "decal_bullet_hole_wood",
+                                             "decal_bullet_hole_metal",
+                                             "decal_blood_splat",
+                                             "decal_scorch",
+                                             "particle_smoke_puff",
+                                             "particle_spark",
+                                             "particle_muzzle_flash",
+                                             "particle_blood_droplet",
+                                             "particle_water_splash",
+                                             "ui_panel",
+                                             "ui_button_normal",
+                                             "ui_button_pressed",
+                                             "icon_lock",
+                                             "icon_star",
+                                             "icon_back",
+                                             "icon_arrow_left",
+                                             "icon_arrow_right",
+                                             "icon_settings",
+                                             "icon_sound_on",
+                                             "icon_sound_off",
+                                             "icon_music_on",
+                                             "icon_music_off",
+                                             "icon_close",
+                                             "icon_coin",
+                                             "ui_joystick_base",
+                                             "ui_joystick_knob",
+                                             "ui_touch_button",
+                                             "ui_fire_button",
+                                             "ui_crosshair",
+                                             "ui_hit_marker",
+                                             "ui_pain_vignette",
+                                             "logo_plate",
+                                             "menu_background",
+                                             "gun_pistol",
+                                             "gun_smg",
+                                             "gun_assault_rifle",
+                                             "gun_shotgun",
+                                             "gun_sniper",
+                                             "gun_lmg",
+                                             "ui_loading_bar_frame",
+                                             "ui_loading_bar_fill"};
   for (const std::string& name : required) EXPECT_TRUE(textures_.count(name + ".png")) << name;
 }
 
@@ -116,7 +158,8 @@ TEST_F(GeneratedTextures, SpritesHaveAlphaAndFadeOutAtTheCorners) {
     EXPECT_GT(clear, 0) << "no transparent pixels";
     const int w = t.png.width - 1, h = t.png.height - 1;
     for (auto [x, y] : {std::pair{0, 0}, {w, 0}, {0, h}, {w, h}}) {
-      EXPECT_EQ(t.png.Alpha(x, y), 0) << "corner " << x << "," << y << " is not transparent: the sprite is cut off";
+      EXPECT_EQ(t.png.Alpha(x, y), 0)
+          << "corner " << x << "," << y << " is not transparent: the sprite is cut off";
     }
   }
   EXPECT_GT(sprites, 30);
@@ -151,7 +194,8 @@ TEST_F(GeneratedTextures, TwoRunsWriteIdenticalFiles) {
   files.push_back("manifest.txt");
   EXPECT_EQ(FilesWithExtension(second_->path(), ".png").size() + 1, files.size());
   for (const std::string& f : files) {
-    EXPECT_TRUE(ReadBytes(first_->path() / f) == ReadBytes(second_->path() / f)) << f << " differs between runs";
+    EXPECT_TRUE(ReadBytes(first_->path() / f) == ReadBytes(second_->path() / f))
+        << f << " differs between runs";
   }
 }
 
@@ -189,12 +233,12 @@ TEST(SeamCheck, TellsRepeatingPatternsFromOnesThatDoNotRepeat) {
   };
   const Case cases[] = {
       {"ramp", [](double x, double y) { return 2.0 * x + y; }, false},
-      {"waves with whole cycles", [](double x, double y) { return 128 + 100 * std::sin(k * x) * std::cos(2 * k * y); },
-       true},
-      {"waves with 1.4 cycles", [](double x, double y) { return 128 + 100 * std::sin(1.4 * k * x) * std::cos(1.4 * k * y); },
-       false},
-      {"grid lines on the seam", [](double x, double y) { return (int(x) % 16 == 0 || int(y) % 16 == 0) ? 40.0 : 200.0; },
-       true},
+      {"waves with whole cycles",
+       [](double x, double y) { return 128 + 100 * std::sin(k * x) * std::cos(2 * k * y); }, true},
+      {"waves with 1.4 cycles",
+       [](double x, double y) { return 128 + 100 * std::sin(1.4 * k * x) * std::cos(1.4 * k * y); }, false},
+      {"grid lines on the seam",
+       [](double x, double y) { return (int(x) % 16 == 0 || int(y) % 16 == 0) ? 40.0 : 200.0; }, true},
   };
   for (const Case& c : cases) {
     Png img = make(c.value);

@@ -32,9 +32,9 @@ TEST(WavWriter, FloatSamplesRoundAndClampToSixteenBits) {
     float in;
     int16_t out;
   };
-  const Case cases[] = {{0.0f, 0},        {1.0f, 32767},   {-1.0f, -32767}, {0.5f, 16384},
-                        {-0.5f, -16384},  {1.7f, 32767},   {-3.0f, -32767}, {1.0f / 32767.0f, 1},
-                        {0.4f / 32767.0f, 0}};
+  const Case cases[] = {{0.0f, 0},       {1.0f, 32767},        {-1.0f, -32767},
+                        {0.5f, 16384},   {-0.5f, -16384},      {1.7f, 32767},
+                        {-3.0f, -32767}, {1.0f / 32767.0f, 1}, {0.4f / 32767.0f, 0}};
   for (const Case& c : cases) {
     std::vector<float> in = {c.in};
     EXPECT_EQ(ToPcm16(in)[0], c.out) << "input " << c.in;

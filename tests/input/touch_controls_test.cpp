@@ -104,6 +104,20 @@ TEST_F(TouchControlsTest, TheStickHasADeadZone) {
   EXPECT_NEAR(Axis("Horizontal"), 0.12f, 1e-4f);
 }
 
+TEST_F(TouchControlsTest, TheEngineInputOfTheSameNameAnswersForATouchButton) {
+  // The input record reads "Jump" from the engine inputs: an on-screen jump button must reach it.
+  Frame({DeviceEvent::Finger(0, TouchPhase::Began, At(980, 150))});
+  EXPECT_TRUE(input->GetButtonDown("Jump"));
+  EXPECT_TRUE(input->GetButton("Jump"));
+  Frame({DeviceEvent::Press("Space")});
+  EXPECT_FALSE(input->GetButtonDown("Jump")) << "already held by the touch";
+  Frame({DeviceEvent::Finger(0, TouchPhase::Ended, At(980, 150))});
+  EXPECT_TRUE(input->GetButton("Jump")) << "Space still holds it";
+  EXPECT_FALSE(input->GetButtonUp("Jump"));
+  Frame({DeviceEvent::Release("Space")});
+  EXPECT_TRUE(input->GetButtonUp("Jump"));
+}
+
 TEST_F(TouchControlsTest, ATapWithinOneFrameIsADownAndAnUp) {
   Frame({DeviceEvent::Finger(3, TouchPhase::Began, At(980, 150)), DeviceEvent::Finger(3, TouchPhase::Ended, At(980, 150))});
   EXPECT_TRUE(Down("Jump"));

@@ -313,6 +313,65 @@ TEST_F(BodiesTest, ChildCollidersFormOneCompoundBody) {
   EXPECT_EQ(after->transform, &after->collider->transform());
 }
 
+TEST_F(BodiesTest, LayerSwitchActsOnEachChildOfACompound) {
+  SceneObject* floor = Floor();
+  floor->SetLayer(9);
+  physics.IgnoreLayerCollision(8, 9);
+  SceneObject* plank = engine.CreateObject("Plank");
+  plank->transform().SetPosition({0, 1, 0});
+  plank->AddComponent<Rigidbody>();
+  SceneObject* left = engine.CreateObject("Left");
+  left->SetLayer(8);
+  SceneObject* right = engine.CreateObject("Right");
+  for (auto [part, x] : {std::pair{left, -1.0f}, std::pair{right, 1.0f}}) {
+    part->transform().SetParent(&plank->transform(), false);
+    part->transform().SetLocalPosition({x, 0, 0});
+    part->AddComponent<BoxCollider>();
+  }
+  StepSeconds(1.0f, kStep);
+  // The right half rests on the floor, the left half sinks through it.
+  EXPECT_GT(right->transform().position().y, -0.6f);
+  EXPECT_LT(left->transform().position().y, right->transform().position().y - 0.5f);
+}
+
+TEST_F(BodiesTest, ChangedShapesAndChildPosesReachTheWorld) {
+  Floor();
+  SceneObject* player = engine.CreateObject("Player");
+  player->transform().SetPosition({0, 1, 0});
+  player->AddComponent<Rigidbody>()->freezeRotation = true;
+  auto* capsule = player->AddComponent<CapsuleCollider>();
+  SceneObject* lean = engine.CreateObject("Lean");
+  lean->transform().SetParent(&player->transform(), false);
+  lean->transform().SetLocalPosition({0, 0.5f, 0});
+  auto* head = lean->AddComponent<SphereCollider>();
+  head->radius = 0.2f;
+  StepSeconds(1.0f, kStep);
+  EXPECT_NEAR(player->transform().position().y, 1.0f, 0.03f);
+  // Crouch: a shorter capsule centred lower keeps its bottom on the floor.
+  capsule->height = 1.25f;
+  capsule->center = {0, -0.375f, 0};
+  StepSeconds(1.0f, kStep);
+  EXPECT_NEAR(capsule->bounds().max.y - capsule->bounds().min.y, 1.25f, 0.01f);
+  EXPECT_NEAR(capsule->bounds().min.y, 0.0f, 0.03f);
+  // Lean right: the head moves with its object, relative to the body.
+  lean->transform().SetLocalPosition({0.8f, 0.5f, 0});
+  Steps(1);
+  auto hit = physics.Raycast({.origin = {0.8f, 1.5f, -5}, .direction = {0, 0, 1}});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider, head);
+  EXPECT_EQ(hit->rigidbody, player->GetComponent<Rigidbody>());
+}
+
+TEST_F(BodiesTest, MovingStaticGeometryWakesWhatRestsOnIt) {
+  SceneObject* shelf = StaticBox("Shelf", {0, 1, 0}, {2, 0.2f, 2});
+  SceneObject* box = DynamicBox("Box", {0, 1.6f, 0});
+  StepSeconds(4.0f, kStep);
+  ASSERT_TRUE(box->GetComponent<Rigidbody>()->IsSleeping());
+  shelf->transform().SetPosition({10, 1, 0});
+  StepSeconds(0.5f, kStep);
+  EXPECT_LT(box->transform().position().y, 1.0f);
+}
+
 TEST_F(BodiesTest, SpringJointHoldsABodyBelowItsAnchor) {
   SceneObject* holder = engine.CreateObject("Rigidbody dragger");
   holder->transform().SetPosition({0, 5, 0});

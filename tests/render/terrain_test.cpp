@@ -43,7 +43,7 @@ TEST(TerrainData, WeightsComeFromTheCellUnderThePoint) {
       {"outside, beyond the terrain", 250, 40, 3, 1},
   };
   for (const Case& c : cases) {
-    std::vector<float> w = d.LayerWeightsAt(c.x, c.z);
+    std::vector<float> w = d.LayerAt(c.x, c.z);
     ASSERT_EQ(w.size(), 3u) << c.what;
     int expected = (c.cellX + c.cellZ) % 3;
     EXPECT_FLOAT_EQ(w[expected], 0.8f) << c.what;
@@ -65,7 +65,7 @@ TEST(TerrainData, NewLayersStartFullyOnTheFirstAndFourAreTheMost) {
   TerrainData d;
   d.SetLayers({{"a"}, {"b"}, {"c"}, {"d"}, {"e"}});
   EXPECT_EQ(d.layerCount(), TerrainData::kMaxLayers);
-  EXPECT_EQ(d.LayerWeightsAt(50, 50), (std::vector<float>{1, 0, 0, 0}));
+  EXPECT_EQ(d.LayerAt(50, 50), (std::vector<float>{1, 0, 0, 0}));
 }
 
 TEST(TerrainData, HeightsInterpolateBetweenSamples) {

@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <optional>
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include "platform/render/image/image_io.h"
 #include "platform/render/render.h"
 #include "platform/render/view_math.h"
@@ -289,6 +292,36 @@ TEST_F(WindowRendering, CameraIntoATextureReadsBackWhatItSaw) {
   EXPECT_LT(target->GetPixel(3, 8).b, 0.1f);
   EXPECT_GT(target->GetPixel(12, 8).b, 0.9f);
   EXPECT_LT(target->GetPixel(12, 8).g, 0.1f);
+}
+
+TEST_F(WindowRendering, FrameTimeOverlayJoinsAnOpenImGuiFrame) {
+  auto rs = Open();
+  ASSERT_TRUE(rs);
+  rs->SetOverlayVisible(true);
+  // Without an ImGui frame the overlay draws its own bars: the top-left corner turns dark.
+  rs->scene().cameras.push_back({});
+  rs->RenderFrame();
+  std::string bars = (dir / "bars.png").string();
+  ASSERT_TRUE(rs->Screenshot(bars));
+  rs->Present();
+  Image img;
+  ASSERT_TRUE(ReadPng(bars, img));
+  EXPECT_LT(Around(img, 200, 700).luma(), Around(img, 640, 360).luma());
+
+  // With the UI's ImGui frame open, the overlay becomes an ImGui window of that frame instead.
+  ImGuiContext* ctx = ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(1280, 720);
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  ImGui::NewFrame();
+  rs->scene().cameras.push_back({});
+  rs->RenderFrame();
+  rs->Present();
+  EXPECT_NE(ImGui::FindWindowByName("##frametime"), nullptr);
+  ImGui::Render();
+  ImGui::DestroyContext(ctx);
 }
 
 }  // namespace

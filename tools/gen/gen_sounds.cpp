@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
     }
     double seconds = static_cast<double>(results[i].samples) / kRate;
     total += seconds;
-    std::fprintf(f, "%s.wav\t%d\t%zu\t%.3f\t%s\t%s\n", sounds[i].name.c_str(), kRate, results[i].samples, seconds,
-                 sounds[i].loop ? "loop" : "once", sounds[i].purpose.c_str());
+    std::fprintf(f, "%s.wav\t%d\t%zu\t%.3f\t%s\t%s\n", sounds[i].name.c_str(), kRate, results[i].samples,
+                 seconds, sounds[i].loop ? "loop" : "once", sounds[i].purpose.c_str());
   }
   std::fclose(f);
   if (failures > 0) return 1;

@@ -103,7 +103,7 @@ float SdPolygon(Vec p, std::span<const Vec> v) {
     Vec w = p - v[i];
     Vec b = w - e * std::clamp(Dot(w, e) / std::max(Dot(e, e), 1e-9f), 0.0f, 1.0f);
     d = std::min(d, Dot(b, b));
-    bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+    bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
     if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
   }
   return s * std::sqrt(d);
@@ -143,7 +143,8 @@ void FillShape(Image& img, const Sdf& sdf, const Paint& paint, Box b, float soft
 }
 
 void FillShape(Image& img, const Sdf& sdf, Rgba colour, Box bounds, float soft) {
-  FillShape(img, sdf, [colour](Vec, float) { return colour; }, bounds, soft);
+  FillShape(
+      img, sdf, [colour](Vec, float) { return colour; }, bounds, soft);
 }
 
 void FillShapeWrapped(Image& img, const Sdf& sdf, const Paint& paint, Box b, float soft) {
@@ -154,7 +155,8 @@ void FillShapeWrapped(Image& img, const Sdf& sdf, const Paint& paint, Box b, flo
       Box s{b.x0 + off.x, b.y0 + off.y, b.x1 + off.x, b.y1 + off.y};
       if (s.x1 < -2 || s.y1 < -2 || s.x0 > w + 2 || s.y0 > h + 2) continue;
       FillShape(
-          img, [&](Vec p) { return sdf(p - off); }, [&](Vec p, float d) { return paint(p - off, d); }, s, soft);
+          img, [&](Vec p) { return sdf(p - off); }, [&](Vec p, float d) { return paint(p - off, d); }, s,
+          soft);
     }
   }
 }
@@ -316,7 +318,8 @@ bool WritePng(const std::string& path, const Image& source, bool withAlpha) {
       if (withAlpha) bytes[k++] = To8(c.a);
     }
   }
-  return stbi_write_png(path.c_str(), img.width(), img.height(), channels, bytes.data(), img.width() * channels) != 0;
+  return stbi_write_png(path.c_str(), img.width(), img.height(), channels, bytes.data(),
+                        img.width() * channels) != 0;
 }
 
 }  // namespace fl::gen

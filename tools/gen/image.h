@@ -24,8 +24,8 @@ struct Rgba {
 };
 
 Rgba Hex(uint32_t rgb, float alpha = 1.0f);
-Rgba Lerp(Rgba a, Rgba b, float t);                 // all four components
-Rgba Scale(Rgba c, float k);                        // rgb times k, alpha kept
+Rgba Lerp(Rgba a, Rgba b, float t);  // all four components
+Rgba Scale(Rgba c, float k);         // rgb times k, alpha kept
 Rgba WithAlpha(Rgba c, float a);
 // Piecewise-linear colour ramp: stops are (position 0..1, colour), sorted by position.
 Rgba Ramp(std::span<const std::pair<float, Rgba>> stops, float t);
@@ -91,9 +91,9 @@ Vec SdfNormal(const Sdf& sdf, Vec p);
 // --- Noise -----------------------------------------------------------------------------------
 
 struct Cells {
-  float f1, f2;   // distance to the nearest and second-nearest feature point (lattice units)
-  uint32_t id;    // hash of the nearest cell
-  Vec nearest;    // position of the nearest feature point
+  float f1, f2;  // distance to the nearest and second-nearest feature point (lattice units)
+  uint32_t id;   // hash of the nearest cell
+  Vec nearest;   // position of the nearest feature point
 };
 
 class Noise {

@@ -16,11 +16,11 @@ class Rng {
  public:
   explicit Rng(uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
   uint64_t Next();
-  float Unit();                       // [0, 1)
-  float Range(float lo, float hi);    // [lo, hi)
+  float Unit();                     // [0, 1)
+  float Range(float lo, float hi);  // [lo, hi)
   float Bipolar() { return Range(-1.0f, 1.0f); }
-  int Int(int n);                     // [0, n)
-  float Gauss();                      // about standard normal (sum of uniforms)
+  int Int(int n);  // [0, n)
+  float Gauss();   // about standard normal (sum of uniforms)
 
  private:
   uint64_t state_;

@@ -131,8 +131,8 @@ Buffer Landing(Surface s, Rng& rng) {
   AddContact(b, 0.005, s, 1.4f, rng);
   AddContact(b, 0.025, s, 1.1f, rng);
   if (s == Surface::Water) AddSplash(b, 0.0, 0.7, 1.2f, 1300.0f, rng);
-  AddRustle(b, 0.0, 0.25, 0.25f, rng);                               // gear and clothes
-  AddClick(b, 0.03, 2200.0f, 0.15f, rng, 0.03f);                     // equipment rattle
+  AddRustle(b, 0.0, 0.25, 0.25f, rng);            // gear and clothes
+  AddClick(b, 0.03, 2200.0f, 0.15f, rng, 0.03f);  // equipment rattle
   ApplyReverb(b, {0.65f, 0.55f, 0.07f, 1.0f, 0.005f});
   FinishOneShot(b, 0.65f, 0.1);
   return b;
@@ -303,7 +303,8 @@ void AddFoleySounds(SoundList& out) {
     for (int v = 1; v <= 4; ++v) {
       Surface s = k.surface;
       out.push_back({std::string("footstep_") + k.name + "_" + std::to_string(v),
-                     std::string("footstep on ") + k.what, false, [s](Rng& rng) { return Footstep(s, rng); }});
+                     std::string("footstep on ") + k.what, false,
+                     [s](Rng& rng) { return Footstep(s, rng); }});
     }
   }
   for (int v = 1; v <= 4; ++v) {

@@ -51,7 +51,9 @@ void AddRustle(Buffer& out, double t, double length, float gain, Rng& rng, float
     s.duration = len;
     s.q = 0.8f;
     float l = static_cast<float>(len);
-    s.gain = [=](float u) { return g * std::pow(std::sin(3.14159265f * std::clamp(u / l, 0.0f, 1.0f)), 2.0f); };
+    s.gain = [=](float u) {
+      return g * std::pow(std::sin(3.14159265f * std::clamp(u / l, 0.0f, 1.0f)), 2.0f);
+    };
     s.centreHz = [=](float u) { return c * (1.0f + 0.3f * u / l); };
     AddSweptNoise(out, start, s, rng);
   }

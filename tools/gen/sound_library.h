@@ -27,11 +27,11 @@ struct SoundRecipe {
 
 using SoundList = std::vector<SoundRecipe>;
 
-void AddWeaponSounds(SoundList& out);   // gunshots, reloads, clicks, switching, melee, shells
-void AddFoleySounds(SoundList& out);    // footsteps, landings, jumps, bullet and melee impacts
-void AddVoiceSounds(SoundList& out);    // pain, death, breathing, heartbeat
-void AddMusic(SoundList& out);          // music loops and jingles
-void AddWorldSounds(SoundList& out);    // interface, pickups, explosions, water, ambience
+void AddWeaponSounds(SoundList& out);  // gunshots, reloads, clicks, switching, melee, shells
+void AddFoleySounds(SoundList& out);   // footsteps, landings, jumps, bullet and melee impacts
+void AddVoiceSounds(SoundList& out);   // pain, death, breathing, heartbeat
+void AddMusic(SoundList& out);         // music loops and jingles
+void AddWorldSounds(SoundList& out);   // interface, pickups, explosions, water, ambience
 
 SoundList AllSounds();
 

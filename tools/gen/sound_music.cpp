@@ -26,13 +26,15 @@ using Instrument = std::function<Buffer(const Note& n, double seconds, Rng& rng)
 class Song {
  public:
   Song(double bpm, double beats, double tailSeconds)
-      : beatSeconds_(60.0 / bpm), loopSamples_(Samples(beats * 60.0 / bpm)),
+      : beatSeconds_(60.0 / bpm),
+        loopSamples_(Samples(beats * 60.0 / bpm)),
         mix_(static_cast<size_t>(loopSamples_ + Samples(tailSeconds)), 0.0f) {}
 
   double BeatSeconds() const { return beatSeconds_; }
 
   // Renders every note with `inst` and mixes it in; `humanise` jitters timing a little.
-  void Play(const Instrument& inst, const std::vector<Note>& notes, float gain, Rng& rng, float humanise = 0.004f) {
+  void Play(const Instrument& inst, const std::vector<Note>& notes, float gain, Rng& rng,
+            float humanise = 0.004f) {
     for (const Note& n : notes) {
       Buffer b = inst(n, n.length * beatSeconds_, rng);
       double start = n.beat * beatSeconds_ + (n.beat > 0.0 ? humanise * rng.Bipolar() : 0.0);
@@ -83,7 +85,8 @@ Buffer Pad(const Note& n, double seconds, Rng& rng) {
       lp.LowPass(cutoff, 0.8f);
       lp2.LowPass(cutoff * 1.5f, 0.6f);
     }
-    float s = o1.Saw(hz * 0.996f) + o2.Saw(hz * 1.004f) + 0.6f * o3.Saw(hz * 2.002f) + 0.5f * sub.Sine(hz * 0.5f);
+    float s =
+        o1.Saw(hz * 0.996f) + o2.Saw(hz * 1.004f) + 0.6f * o3.Saw(hz * 2.002f) + 0.5f * sub.Sine(hz * 0.5f);
     b[i] = lp2.Process(lp.Process(s)) * 0.22f * Adsr(t, attack, 0.5f, 0.8f, release, gate);
   }
   return b;
@@ -170,8 +173,17 @@ Buffer Bass(const Note& n, double seconds, Rng& rng) {
 }
 
 // Drums ignore the note's pitch except where noted; `midi` picks the piece of the kit.
-enum Drum { kKick = 36, kSnare = 38, kRimSnare = 37, kClosedHat = 42, kOpenHat = 46, kCrash = 49,
-            kTomLow = 45, kTomHigh = 48, kTimpani = 41 };
+enum Drum {
+  kKick = 36,
+  kSnare = 38,
+  kRimSnare = 37,
+  kClosedHat = 42,
+  kOpenHat = 46,
+  kCrash = 49,
+  kTomLow = 45,
+  kTomHigh = 48,
+  kTimpani = 41
+};
 
 Buffer Drums(const Note& n, double, Rng& rng) {
   Buffer b = Silence(n.midi == kCrash ? 2.5 : n.midi == kTimpani ? 1.6 : 0.6);
@@ -220,11 +232,14 @@ Buffer Drums(const Note& n, double, Rng& rng) {
 
 // --- Composition helpers ---------------------------------------------------------------------
 
-void Chord(std::vector<Note>& out, double beat, double length, std::initializer_list<int> notes, float vel = 1.0f) {
+void Chord(std::vector<Note>& out, double beat, double length, std::initializer_list<int> notes,
+           float vel = 1.0f) {
   for (int m : notes) out.push_back({beat, length, m, vel});
 }
 
-void Hit(std::vector<Note>& out, double beat, int drum, float vel = 1.0f) { out.push_back({beat, 0.25, drum, vel}); }
+void Hit(std::vector<Note>& out, double beat, int drum, float vel = 1.0f) {
+  out.push_back({beat, 0.25, drum, vel});
+}
 
 // A snare roll of 16ths (or finer) that grows louder: leads into the next downbeat.
 void Roll(std::vector<Note>& out, double from, double to, double step, float v0, float v1) {
@@ -257,7 +272,8 @@ Buffer MenuMusic(Rng& rng) {
     // Eighth-note arpeggio over the chord, rising then falling.
     const auto& c = chords[bar];
     const int pattern[] = {c[0], c[1], c[2], c[0] + 12, c[2], c[1] + 12, c[2], c[1]};
-    for (int i = 0; i < 8; ++i) arp.push_back({b0 + 0.5 * i, 0.45, pattern[i] + 12, i % 2 == 0 ? 1.0f : 0.75f});
+    for (int i = 0; i < 8; ++i)
+      arp.push_back({b0 + 0.5 * i, 0.45, pattern[i] + 12, i % 2 == 0 ? 1.0f : 0.75f});
     // Drums: a calm march groove.
     Hit(drums, b0 + 0.0, kKick, 1.0f);
     Hit(drums, b0 + 2.0, kKick, 0.85f);
@@ -274,14 +290,14 @@ Buffer MenuMusic(Rng& rng) {
 
   // The theme, on brass.
   const Note theme[] = {
-      {0.0, 1.5, 69}, {1.5, 0.5, 72}, {2.0, 1.0, 76}, {3.0, 1.0, 74},    // Am
-      {4.0, 2.0, 72}, {6.0, 1.0, 69}, {7.0, 1.0, 72},                    // F
-      {8.0, 1.5, 67}, {9.5, 0.5, 72}, {10.0, 1.5, 76}, {11.5, 0.5, 79},  // C
-      {12.0, 3.0, 74}, {15.0, 1.0, 71},                                  // G
-      {16.0, 1.5, 69}, {17.5, 0.5, 72}, {18.0, 1.0, 76}, {19.0, 1.0, 81}, // Am
-      {20.0, 1.0, 79}, {21.0, 1.0, 77}, {22.0, 1.0, 76}, {23.0, 1.0, 72}, // F
-      {24.0, 1.5, 74}, {25.5, 0.5, 76}, {26.0, 1.0, 74}, {27.0, 1.0, 71}, // G
-      {28.0, 2.0, 68}, {30.0, 1.0, 71}, {31.0, 0.9, 76},                  // E
+      {0.0, 1.5, 69},  {1.5, 0.5, 72},  {2.0, 1.0, 76},  {3.0, 1.0, 74},   // Am
+      {4.0, 2.0, 72},  {6.0, 1.0, 69},  {7.0, 1.0, 72},                    // F
+      {8.0, 1.5, 67},  {9.5, 0.5, 72},  {10.0, 1.5, 76}, {11.5, 0.5, 79},  // C
+      {12.0, 3.0, 74}, {15.0, 1.0, 71},                                    // G
+      {16.0, 1.5, 69}, {17.5, 0.5, 72}, {18.0, 1.0, 76}, {19.0, 1.0, 81},  // Am
+      {20.0, 1.0, 79}, {21.0, 1.0, 77}, {22.0, 1.0, 76}, {23.0, 1.0, 72},  // F
+      {24.0, 1.5, 74}, {25.5, 0.5, 76}, {26.0, 1.0, 74}, {27.0, 1.0, 71},  // G
+      {28.0, 2.0, 68}, {30.0, 1.0, 71}, {31.0, 0.9, 76},                   // E
   };
   for (const Note& n : theme) lead.push_back({n.beat, n.length * 0.95, n.midi, 0.8f});
 
@@ -299,9 +315,9 @@ Buffer GameMusic(Rng& rng) {
   constexpr int kBars = 12;
   Song song(126.0, kBars * 4, 4.0);
   // Dm Bb F C | Dm Bb C A | Gm Dm Bb A
-  const std::vector<std::vector<int>> chords = {
-      {62, 65, 69}, {62, 65, 70}, {60, 65, 69}, {60, 64, 67}, {62, 65, 69}, {62, 65, 70},
-      {60, 64, 67}, {61, 64, 69}, {62, 67, 70}, {62, 65, 69}, {62, 65, 70}, {61, 64, 69}};
+  const std::vector<std::vector<int>> chords = {{62, 65, 69}, {62, 65, 70}, {60, 65, 69}, {60, 64, 67},
+                                                {62, 65, 69}, {62, 65, 70}, {60, 64, 67}, {61, 64, 69},
+                                                {62, 67, 70}, {62, 65, 69}, {62, 65, 70}, {61, 64, 69}};
   const int roots[] = {38, 34, 41, 36, 38, 34, 36, 33, 43, 38, 34, 33};
 
   std::vector<Note> pad, bass, strings, stabs, lead, drums;
@@ -415,7 +431,8 @@ Buffer GameOver(Rng& rng) {
 }  // namespace
 
 void AddMusic(SoundList& out) {
-  out.push_back({"music_menu", "main menu music: A minor march theme, 90 bpm, seamless loop", true, MenuMusic});
+  out.push_back(
+      {"music_menu", "main menu music: A minor march theme, 90 bpm, seamless loop", true, MenuMusic});
   out.push_back({"music_ingame", "gameplay music: driving D minor action loop, 126 bpm, seamless loop", true,
                  GameMusic});
   out.push_back({"jingle_level_clear", "level-complete fanfare", false, LevelClear});

@@ -29,10 +29,10 @@ struct VoiceLine {
   std::function<float(float)> level;  // 0..1
   std::function<float(float)> blend;  // 0: vowel a, 1: vowel b
   Vowel a = kAh, b = kUh;
-  float size = 1.0f;       // formant scale: below 1 is a bigger speaker
-  float breath = 0.15f;    // aspiration noise
-  float jitter = 0.02f;    // pitch roughness
-  float muffle = 0.0f;     // 0..1: under water, the voice loses its highs
+  float size = 1.0f;     // formant scale: below 1 is a bigger speaker
+  float breath = 0.15f;  // aspiration noise
+  float jitter = 0.02f;  // pitch roughness
+  float muffle = 0.0f;   // 0..1: under water, the voice loses its highs
 };
 
 float Lerp(float a, float b, float t) { return a + (b - a) * t; }
@@ -173,7 +173,8 @@ void AddGurgle(Buffer& b, double start, double length, float gain, Rng& rng) {
       if (j >= static_cast<int>(b.size())) break;
       float u = static_cast<float>(k) / kRate;
       phase += hz * (1.0f + 15.0f * u) / kRate;
-      b[j] += gain * rng.Range(0.3f, 1.0f) * AttackDecay(u, 0.002f, 0.008f) * static_cast<float>(std::sin(kTwoPi * phase));
+      b[j] += gain * rng.Range(0.3f, 1.0f) * AttackDecay(u, 0.002f, 0.008f) *
+              static_cast<float>(std::sin(kTwoPi * phase));
     }
   }
 }
@@ -297,7 +298,8 @@ void AddVoiceSounds(SoundList& out) {
     out.push_back({"death_npc_" + std::to_string(v), "soldier death cry", false,
                    [v](Rng& rng) { return Death(rng, v, kNpcPitch * (v == 1 ? 1.0f : 1.12f), kNpcSize); }});
   }
-  out.push_back({"pain_drown", "player hurt while drowning", false, [](Rng& rng) { return Drown(rng, false); }});
+  out.push_back(
+      {"pain_drown", "player hurt while drowning", false, [](Rng& rng) { return Drown(rng, false); }});
   out.push_back({"death_drown", "player drowned", false, [](Rng& rng) { return Drown(rng, true); }});
   out.push_back({"gasp", "player surfacing and gasping for air", false, Gasp});
   out.push_back({"catch_breath", "player out of breath after sprinting", false, CatchBreath});

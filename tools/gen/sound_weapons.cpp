@@ -175,16 +175,16 @@ Buffer RocketLaunch(Rng& rng) {
 // --- Reload and handling pieces --------------------------------------------------------------
 
 void MagOut(Buffer& b, double t, Rng& rng, float pitch = 1.0f) {
-  AddClick(b, t, 3100.0f * pitch, 0.6f, rng);                    // release button
-  AddScrape(b, t + 0.02, 0.13, 2100.0f * pitch, 0.35f, rng);     // magazine sliding out
-  AddClick(b, t + 0.15, 1700.0f * pitch, 0.3f, rng, 0.03f);      // free of the well, rattle
+  AddClick(b, t, 3100.0f * pitch, 0.6f, rng);                 // release button
+  AddScrape(b, t + 0.02, 0.13, 2100.0f * pitch, 0.35f, rng);  // magazine sliding out
+  AddClick(b, t + 0.15, 1700.0f * pitch, 0.3f, rng, 0.03f);   // free of the well, rattle
   AddRustle(b, t + 0.12, 0.2, 0.12f, rng);
 }
 
 void MagIn(Buffer& b, double t, Rng& rng, float pitch = 1.0f) {
   AddScrape(b, t, 0.09, 1900.0f * pitch, 0.3f, rng);
-  AddClick(b, t + 0.09, 1800.0f * pitch, 1.0f, rng, 0.02f);      // seat
-  AddClick(b, t + 0.1, 2900.0f * pitch, 0.7f, rng, 0.015f);      // catch
+  AddClick(b, t + 0.09, 1800.0f * pitch, 1.0f, rng, 0.02f);  // seat
+  AddClick(b, t + 0.1, 2900.0f * pitch, 0.7f, rng, 0.015f);  // catch
   AddThump(b, t + 0.09, {260.0f, 140.0f, 0.01f, 0.0005f, 0.03f, 0.5f});
 }
 
@@ -222,10 +222,13 @@ Buffer Piece(double length, const std::function<void(Buffer&)>& body, float peak
 }
 
 Buffer EmptyClick(Rng& rng) {
-  return Piece(0.18, [&](Buffer& b) {
-    AddClick(b, 0.005, 2600.0f, 0.5f, rng, 0.008f);   // trigger
-    AddClick(b, 0.02, 3600.0f, 1.0f, rng, 0.01f);     // hammer or striker on an empty chamber
-  }, 0.6f);
+  return Piece(
+      0.18,
+      [&](Buffer& b) {
+        AddClick(b, 0.005, 2600.0f, 0.5f, rng, 0.008f);  // trigger
+        AddClick(b, 0.02, 3600.0f, 1.0f, rng, 0.01f);    // hammer or striker on an empty chamber
+      },
+      0.6f);
 }
 
 Buffer Swing(Rng& rng, float pitch, double length) {
@@ -287,7 +290,8 @@ Buffer ShotgunShellDrop(Rng& rng) {
 
 void AddWeaponSounds(SoundList& out) {
   auto shot = [&](std::string name, std::string purpose, GunShot g) {
-    out.push_back({std::move(name), std::move(purpose), false, [g](Rng& rng) { return MakeGunShot(g, rng); }});
+    out.push_back(
+        {std::move(name), std::move(purpose), false, [g](Rng& rng) { return MakeGunShot(g, rng); }});
   };
   shot("gunshot_pistol", "pistol shot", Pistol());
   shot("gunshot_rifle", "assault rifle shot (also NPC rifles)", Rifle());
@@ -297,7 +301,8 @@ void AddWeaponSounds(SoundList& out) {
   shot("gunshot_sniper", "sniper rifle shot with long echoing tail", Sniper());
   out.push_back({"gunshot_silenced", "suppressed pistol or rifle shot", false, Silenced});
   out.push_back({"gunshot_rocket", "rocket or grenade launcher firing", false, RocketLaunch});
-  out.push_back({"empty_click", "dry fire on an empty weapon; also fire-mode switch click", false, EmptyClick});
+  out.push_back(
+      {"empty_click", "dry fire on an empty weapon; also fire-mode switch click", false, EmptyClick});
 
   out.push_back({"reload_mag_out", "magazine released and pulled out", false,
                  [](Rng& rng) { return Piece(0.45, [&](Buffer& b) { MagOut(b, 0.01, rng); }); }});
@@ -325,15 +330,15 @@ void AddWeaponSounds(SoundList& out) {
                      Bolt(b, 1.0, rng, 1.35f);
                    });
                  }});
-  out.push_back({"reload_rifle", "full assault rifle reload: magazine out, in, charging handle", false,
-                 [](Rng& rng) {
-                   return Piece(2.1, [&](Buffer& b) {
-                     MagOut(b, 0.1, rng);
-                     AddRustle(b, 0.4, 0.4, 0.15f, rng);
-                     MagIn(b, 0.95, rng);
-                     Bolt(b, 1.55, rng);
-                   });
-                 }});
+  out.push_back(
+      {"reload_rifle", "full assault rifle reload: magazine out, in, charging handle", false, [](Rng& rng) {
+         return Piece(2.1, [&](Buffer& b) {
+           MagOut(b, 0.1, rng);
+           AddRustle(b, 0.4, 0.4, 0.15f, rng);
+           MagIn(b, 0.95, rng);
+           Bolt(b, 1.55, rng);
+         });
+       }});
   out.push_back({"reload_smg", "full submachine gun reload", false, [](Rng& rng) {
                    return Piece(1.7, [&](Buffer& b) {
                      MagOut(b, 0.08, rng, 1.1f);
@@ -341,58 +346,68 @@ void AddWeaponSounds(SoundList& out) {
                      Bolt(b, 1.2, rng, 1.15f);
                    });
                  }});
-  out.push_back({"reload_sniper", "full sniper reload: bolt open, magazine swap, bolt closed", false,
-                 [](Rng& rng) {
-                   return Piece(2.5, [&](Buffer& b) {
-                     AddClick(b, 0.05, 1900.0f, 0.7f, rng, 0.02f);
-                     AddScrape(b, 0.1, 0.15, 2600.0f, 0.4f, rng, 2.0f);
-                     MagOut(b, 0.5, rng, 0.9f);
-                     MagIn(b, 1.3, rng, 0.9f);
-                     AddScrape(b, 1.85, 0.14, 2900.0f, 0.4f, rng, 2.0f);
-                     AddClick(b, 2.0, 1700.0f, 1.0f, rng, 0.03f);
-                     AddClick(b, 2.12, 2100.0f, 0.6f, rng, 0.02f);
-                   });
-                 }});
-  out.push_back({"reload_lmg", "full machine gun reload: cover open, belt, cover shut, charge", false,
-                 [](Rng& rng) {
-                   return Piece(3.4, [&](Buffer& b) {
-                     AddClick(b, 0.1, 1500.0f, 0.8f, rng, 0.03f);
-                     AddScrape(b, 0.5, 0.3, 1800.0f, 0.3f, rng);
-                     for (int i = 0; i < 8; ++i) AddClick(b, 1.0 + 0.045 * i + 0.01 * rng.Unit(), 2600.0f, 0.3f, rng);
-                     AddClick(b, 2.1, 1300.0f, 1.0f, rng, 0.04f);
-                     AddThump(b, 2.1, {200.0f, 110.0f, 0.01f, 0.0005f, 0.05f, 0.5f});
-                     Bolt(b, 2.7, rng, 0.85f);
-                   });
-                 }});
+  out.push_back(
+      {"reload_sniper", "full sniper reload: bolt open, magazine swap, bolt closed", false, [](Rng& rng) {
+         return Piece(2.5, [&](Buffer& b) {
+           AddClick(b, 0.05, 1900.0f, 0.7f, rng, 0.02f);
+           AddScrape(b, 0.1, 0.15, 2600.0f, 0.4f, rng, 2.0f);
+           MagOut(b, 0.5, rng, 0.9f);
+           MagIn(b, 1.3, rng, 0.9f);
+           AddScrape(b, 1.85, 0.14, 2900.0f, 0.4f, rng, 2.0f);
+           AddClick(b, 2.0, 1700.0f, 1.0f, rng, 0.03f);
+           AddClick(b, 2.12, 2100.0f, 0.6f, rng, 0.02f);
+         });
+       }});
+  out.push_back(
+      {"reload_lmg", "full machine gun reload: cover open, belt, cover shut, charge", false, [](Rng& rng) {
+         return Piece(3.4, [&](Buffer& b) {
+           AddClick(b, 0.1, 1500.0f, 0.8f, rng, 0.03f);
+           AddScrape(b, 0.5, 0.3, 1800.0f, 0.3f, rng);
+           for (int i = 0; i < 8; ++i) AddClick(b, 1.0 + 0.045 * i + 0.01 * rng.Unit(), 2600.0f, 0.3f, rng);
+           AddClick(b, 2.1, 1300.0f, 1.0f, rng, 0.04f);
+           AddThump(b, 2.1, {200.0f, 110.0f, 0.01f, 0.0005f, 0.05f, 0.5f});
+           Bolt(b, 2.7, rng, 0.85f);
+         });
+       }});
 
   out.push_back({"weapon_switch", "weapon put away and the next one brought up", false, [](Rng& rng) {
-                   return Piece(0.6, [&](Buffer& b) {
-                     AddRustle(b, 0.0, 0.45, 0.35f, rng);
-                     AddClick(b, 0.18, 1900.0f, 0.5f, rng, 0.03f);
-                     AddClick(b, 0.36, 2500.0f, 0.6f, rng, 0.02f);
-                   }, 0.6f);
+                   return Piece(
+                       0.6,
+                       [&](Buffer& b) {
+                         AddRustle(b, 0.0, 0.45, 0.35f, rng);
+                         AddClick(b, 0.18, 1900.0f, 0.5f, rng, 0.03f);
+                         AddClick(b, 0.36, 2500.0f, 0.6f, rng, 0.02f);
+                       },
+                       0.6f);
                  }});
   out.push_back({"weapon_draw", "weapon drawn and readied", false, [](Rng& rng) {
-                   return Piece(0.55, [&](Buffer& b) {
-                     AddRustle(b, 0.0, 0.3, 0.3f, rng);
-                     AddScrape(b, 0.12, 0.12, 5500.0f, 0.3f, rng, 3.0f);
-                     AddClick(b, 0.3, 2300.0f, 0.8f, rng, 0.025f);
-                   }, 0.65f);
+                   return Piece(
+                       0.55,
+                       [&](Buffer& b) {
+                         AddRustle(b, 0.0, 0.3, 0.3f, rng);
+                         AddScrape(b, 0.12, 0.12, 5500.0f, 0.3f, rng, 3.0f);
+                         AddClick(b, 0.3, 2300.0f, 0.8f, rng, 0.025f);
+                       },
+                       0.65f);
                  }});
   out.push_back({"grenade_pin_pull", "grenade pin pulled (pull sound before a throw)", false, [](Rng& rng) {
-                   return Piece(0.6, [&](Buffer& b) {
-                     AddScrape(b, 0.0, 0.08, 3000.0f, 0.3f, rng, 2.5f);
-                     static constexpr float kRing[] = {1.0f, 2.76f, 5.4f};
-                     AddModes(b, 0.07, MakeModes(2900.0f, kRing, 0.18f, 0.5f, rng), 0.5f, rng);
-                     AddClick(b, 0.3, 2000.0f, 0.4f, rng);
-                   }, 0.6f);
+                   return Piece(
+                       0.6,
+                       [&](Buffer& b) {
+                         AddScrape(b, 0.0, 0.08, 3000.0f, 0.3f, rng, 2.5f);
+                         static constexpr float kRing[] = {1.0f, 2.76f, 5.4f};
+                         AddModes(b, 0.07, MakeModes(2900.0f, kRing, 0.18f, 0.5f, rng), 0.5f, rng);
+                         AddClick(b, 0.3, 2000.0f, 0.4f, rng);
+                       },
+                       0.6f);
                  }});
   out.push_back({"melee_swing_1", "melee weapon or knife swing", false,
                  [](Rng& rng) { return Swing(rng, 1.0f, 0.32); }});
   out.push_back({"melee_swing_2", "melee swing, heavier variant", false,
                  [](Rng& rng) { return Swing(rng, 0.8f, 0.4); }});
   for (int i = 1; i <= 3; ++i) {
-    out.push_back({"shell_drop_" + std::to_string(i), "spent brass case bouncing on the ground", false, ShellDrop});
+    out.push_back(
+        {"shell_drop_" + std::to_string(i), "spent brass case bouncing on the ground", false, ShellDrop});
   }
   out.push_back({"shell_drop_shotgun", "spent shotgun shell bouncing", false, ShotgunShellDrop});
 }

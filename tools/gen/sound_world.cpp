@@ -11,7 +11,9 @@ namespace {
 
 // A bell-like tone: a few harmonic-ish partials with a soft attack.
 void AddChime(Buffer& b, double t, float hz, float gain, Rng& rng, float tau = 0.35f) {
-  const Mode modes[] = {{hz, 1.0f, tau}, {hz * 2.0f, 0.35f, tau * 0.6f}, {hz * 3.01f, 0.15f, tau * 0.4f},
+  const Mode modes[] = {{hz, 1.0f, tau},
+                        {hz * 2.0f, 0.35f, tau * 0.6f},
+                        {hz * 3.01f, 0.15f, tau * 0.4f},
                         {hz * 4.2f, 0.06f, tau * 0.25f}};
   AddModes(b, t, modes, gain, rng);
 }
@@ -26,8 +28,8 @@ void AddTone(Buffer& b, double t, double length, float hz, float gain, bool squa
     int k = first + i;
     if (k >= static_cast<int>(b.size())) break;
     float u = static_cast<float>(i) / kRate;
-    float env = Smoothstep(0.0f, 0.004f, u) * (1.0f - Smoothstep(static_cast<float>(length) - 0.01f,
-                                                                 static_cast<float>(length), u));
+    float env = Smoothstep(0.0f, 0.004f, u) *
+                (1.0f - Smoothstep(static_cast<float>(length) - 0.01f, static_cast<float>(length), u));
     float s = square ? lp.Lp(o.Square(hz)) : o.Sine(hz);
     b[k] += gain * env * s;
   }
@@ -63,7 +65,8 @@ Buffer PickupHealth(Rng& rng) {
 Buffer PickupAmmo(Rng& rng) {
   Buffer b = Silence(0.5);
   AddRustle(b, 0.0, 0.2, 0.3f, rng);
-  for (int i = 0; i < 6; ++i) AddClick(b, 0.03 + 0.035 * i + 0.01 * rng.Unit(), rng.Range(2200.0f, 3500.0f), 0.5f, rng);
+  for (int i = 0; i < 6; ++i)
+    AddClick(b, 0.03 + 0.035 * i + 0.01 * rng.Unit(), rng.Range(2200.0f, 3500.0f), 0.5f, rng);
   AddClick(b, 0.27, 1800.0f, 0.9f, rng, 0.03f);
   FinishOneShot(b, 0.6f, 0.08);
   return b;
@@ -79,11 +82,10 @@ Buffer PickupWeapon(Rng& rng) {
   return b;
 }
 
-Buffer PickupFull(Rng& rng) {
+Buffer PickupFull(Rng&) {
   Buffer b = Silence(0.35);
   AddTone(b, 0.0, 0.12, 220.0f, 0.5f, true);
   AddTone(b, 0.15, 0.16, 185.0f, 0.5f, true);
-  (void)rng;
   FinishOneShot(b, 0.45f, 0.02);
   return b;
 }
@@ -106,11 +108,12 @@ Buffer Sights(Rng& rng, bool up) {
 
 Buffer Explosion(Rng& rng, float size, double length) {
   Buffer b = Silence(length);
-  AddNoiseBurst(b, 0.0, {1.0f, 0.0005f, 0.05f * size, 100.0f, 9000.0f}, rng);   // the blast front
-  AddNoiseBurst(b, 0.0, {1.2f, 0.004f, 0.35f * size, 30.0f, 500.0f}, rng);      // body
-  AddThump(b, 0.0, {90.0f, 26.0f, 0.12f, 0.002f, 0.35f * size, 1.6f});          // pressure
-  AddGrains(b, 0.05, {1.6 * size, static_cast<int>(80 * size), 700.0f, 6000.0f, 0.3f, 0.003f, 0.4 * size}, rng);
-  AddNoiseBurst(b, 0.05, {0.6f, 0.15f, 1.1f * size, 25.0f, 180.0f}, rng);        // rumble
+  AddNoiseBurst(b, 0.0, {1.0f, 0.0005f, 0.05f * size, 100.0f, 9000.0f}, rng);  // the blast front
+  AddNoiseBurst(b, 0.0, {1.2f, 0.004f, 0.35f * size, 30.0f, 500.0f}, rng);     // body
+  AddThump(b, 0.0, {90.0f, 26.0f, 0.12f, 0.002f, 0.35f * size, 1.6f});         // pressure
+  AddGrains(b, 0.05, {1.6 * size, static_cast<int>(80 * size), 700.0f, 6000.0f, 0.3f, 0.003f, 0.4 * size},
+            rng);
+  AddNoiseBurst(b, 0.05, {0.6f, 0.15f, 1.1f * size, 25.0f, 180.0f}, rng);  // rumble
   Saturate(b, 2.5f);
   ApplyReverb(b, {0.88f, 0.4f, 0.35f, 1.0f, 0.03f});
   FinishOneShot(b, 0.97f, length * 0.35);
@@ -188,7 +191,8 @@ Buffer UnderwaterLoop(Rng& rng) {
     for (int k = 0; k < Samples(0.06); ++k) {
       float u = static_cast<float>(k) / kRate;
       phase += hz * (1.0f + 12.0f * u) / kRate;
-      bubbles[first + k] += 0.06f * AttackDecay(u, 0.002f, 0.015f) * static_cast<float>(std::sin(kTwoPi * phase));
+      bubbles[first + k] +=
+          0.06f * AttackDecay(u, 0.002f, 0.015f) * static_cast<float>(std::sin(kTwoPi * phase));
     }
   }
   FoldTail(bubbles, Samples(length));
@@ -231,16 +235,15 @@ Buffer BulletTime(Rng& rng, bool enter) {
   return b;
 }
 
-Buffer MineBeep(Rng& rng) {
+Buffer MineBeep(Rng&) {
   Buffer b = Silence(0.3);
   AddTone(b, 0.0, 0.08, 2000.0f, 0.5f, false);
   AddTone(b, 0.12, 0.08, 2000.0f, 0.5f, false);
-  (void)rng;
   FinishOneShot(b, 0.5f, 0.02);
   return b;
 }
 
-Buffer WaveStart(Rng& rng) {
+Buffer WaveStart(Rng&) {
   // An air-raid style siren sweep.
   Buffer b = Silence(2.6);
   double phase = 0.0;
@@ -255,7 +258,6 @@ Buffer WaveStart(Rng& rng) {
     b[i] = lp.Lp(s) * Smoothstep(0.0f, 0.3f, t) * (1.0f - Smoothstep(2.0f, 2.6f, t));
   }
   ApplyReverb(b, {0.85f, 0.4f, 0.3f, 1.0f, 0.03f});
-  (void)rng;
   FinishOneShot(b, 0.7f, 0.2);
   return b;
 }
@@ -301,15 +303,20 @@ void AddWorldSounds(SoundList& out) {
                  [](Rng& rng) { return Explosion(rng, 0.6f, 2.2); }});
   out.push_back({"explosion_distant", "far-away explosion for level ambience", false, DistantExplosion});
   for (int v = 1; v <= 3; ++v) {
-    out.push_back({"grenade_bounce_" + std::to_string(v), "thrown grenade hitting the ground", false, GrenadeBounce});
+    out.push_back(
+        {"grenade_bounce_" + std::to_string(v), "thrown grenade hitting the ground", false, GrenadeBounce});
   }
-  out.push_back({"splash", "player jumping or falling into water", false, [](Rng& rng) { return Splash(rng, 1.0f); }});
-  out.push_back({"splash_small", "small object falling into water", false,
-                 [](Rng& rng) { return Splash(rng, 0.5f); }});
-  out.push_back({"underwater_loop", "ambience while the camera is under water, seamless loop", true, UnderwaterLoop});
+  out.push_back(
+      {"splash", "player jumping or falling into water", false, [](Rng& rng) { return Splash(rng, 1.0f); }});
+  out.push_back(
+      {"splash_small", "small object falling into water", false, [](Rng& rng) { return Splash(rng, 0.5f); }});
+  out.push_back(
+      {"underwater_loop", "ambience while the camera is under water, seamless loop", true, UnderwaterLoop});
   out.push_back({"wind_loop", "outdoor wind ambience, seamless loop", true, WindLoop});
-  out.push_back({"bullet_time_enter", "slow motion starting", false, [](Rng& rng) { return BulletTime(rng, true); }});
-  out.push_back({"bullet_time_exit", "slow motion ending", false, [](Rng& rng) { return BulletTime(rng, false); }});
+  out.push_back(
+      {"bullet_time_enter", "slow motion starting", false, [](Rng& rng) { return BulletTime(rng, true); }});
+  out.push_back(
+      {"bullet_time_exit", "slow motion ending", false, [](Rng& rng) { return BulletTime(rng, false); }});
   out.push_back({"mine_beep", "land mine armed when stepped on; refusal beep", false, MineBeep});
   out.push_back({"wave_start", "a survival wave begins (siren)", false, WaveStart});
   out.push_back({"wave_end", "a survival wave is cleared", false, WaveEnd});

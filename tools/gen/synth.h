@@ -35,7 +35,10 @@ float DbToGain(float db);
 struct OnePole {
   float a = 1.0f, z = 0.0f;
   void SetCorner(float hz);
-  float Lp(float x) { z += a * (x - z); return z; }
+  float Lp(float x) {
+    z += a * (x - z);
+    return z;
+  }
   float Hp(float x) { return x - Lp(x); }
 };
 
@@ -143,8 +146,8 @@ void AddGrains(Buffer& out, double start, const Grains& p, Rng& rng);
 // --- Whole-buffer processing -----------------------------------------------------------------
 
 struct Reverb {
-  float room = 0.8f;   // comb feedback 0..1 (longer tails when larger)
-  float damp = 0.3f;   // high-frequency damping in the tail 0..1
+  float room = 0.8f;  // comb feedback 0..1 (longer tails when larger)
+  float damp = 0.3f;  // high-frequency damping in the tail 0..1
   float wet = 0.25f;
   float dry = 1.0f;
   float preDelay = 0.0f;  // seconds
@@ -163,7 +166,7 @@ float Peak(const Buffer& b);
 void Saturate(Buffer& b, float drive);  // tanh soft clip, gain-compensated
 void FadeIn(Buffer& b, double seconds);
 void FadeOut(Buffer& b, double seconds);
-void RemoveDc(Buffer& b);              // subtracts the mean
+void RemoveDc(Buffer& b);  // subtracts the mean
 void Mix(Buffer& out, const Buffer& in, double start, float gain);
 void FoldTail(Buffer& loopWithTail, int loopLength);  // adds samples past loopLength onto the start
 

@@ -55,16 +55,25 @@ struct Glyph {
 
 const std::vector<Glyph>& StencilFont() {
   static const std::vector<Glyph> font = {
-      {'F', 4, {{{0, 6}, {0, 0}, {4, 0}}, {{0, 2.8f}, {3.2f, 2.8f}}}, {{0.8f, -1, 1.1f, 0.8f}, {0.8f, 2, 1.1f, 3.6f}}},
-      {'R', 4, {{{0, 6}, {0, 0}, {3, 0}, {4, 1}, {4, 2}, {3, 3}, {0, 3}}, {{1.5f, 3}, {2.3f, 3}, {4, 6}}},
+      {'F',
+       4,
+       {{{0, 6}, {0, 0}, {4, 0}}, {{0, 2.8f}, {3.2f, 2.8f}}},
+       {{0.8f, -1, 1.1f, 0.8f}, {0.8f, 2, 1.1f, 3.6f}}},
+      {'R',
+       4,
+       {{{0, 6}, {0, 0}, {3, 0}, {4, 1}, {4, 2}, {3, 3}, {0, 3}}, {{1.5f, 3}, {2.3f, 3}, {4, 6}}},
        {{0.75f, -1, 1.1f, 0.8f}, {0.75f, 2.2f, 1.1f, 3.8f}}},
-      {'O', 4, {{{1, 0}, {3, 0}, {4, 1}, {4, 5}, {3, 6}, {1, 6}, {0, 5}, {0, 1}, {1, 0}}},
+      {'O',
+       4,
+       {{{1, 0}, {3, 0}, {4, 1}, {4, 5}, {3, 6}, {1, 6}, {0, 5}, {0, 1}, {1, 0}}},
        {{1.83f, -1, 2.17f, 0.8f}, {1.83f, 5.2f, 2.17f, 7}}},
       {'N', 4, {{{0, 6}, {0, 0}, {4, 6}, {4, 0}}}, {}},
       {'T', 4, {{{0, 0}, {4, 0}}, {{2, 0}, {2, 6}}}, {{1, 0.75f, 3, 1.1f}}},
       {'L', 4, {{{0, 0}, {0, 6}, {4, 6}}}, {{0.75f, 5.2f, 1.1f, 7}}},
       {'I', 0.01f, {{{0, 0}, {0, 6}}}, {}},
-      {'E', 4, {{{4, 0}, {0, 0}, {0, 6}, {4, 6}}, {{0, 3}, {3.2f, 3}}},
+      {'E',
+       4,
+       {{{4, 0}, {0, 0}, {0, 6}, {4, 6}}, {{0, 3}, {3.2f, 3}}},
        {{0.75f, -1, 1.1f, 0.8f}, {0.75f, 2.2f, 1.1f, 3.8f}, {0.75f, 5.2f, 1.1f, 7}}},
   };
   return font;
@@ -86,7 +95,8 @@ float SdText(Vec p, const std::string& text, float half, float spacing, bool gap
       for (const auto& stroke : g.strokes) gd = std::min(gd, SdPolyline(q, stroke, half));
       if (gaps) {
         for (const Box& b : g.gaps) {
-          float gap = SdBox(q, {(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2}, {(b.x1 - b.x0) / 2, (b.y1 - b.y0) / 2});
+          float gap =
+              SdBox(q, {(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2}, {(b.x1 - b.x0) / 2, (b.y1 - b.y0) / 2});
           gd = std::max(gd, -gap);
         }
       }
@@ -112,31 +122,42 @@ Image LogoPlate(const TextureRecipe& r, Rng& rng) {
   const Box all{0, 0, W, H};
   // The plate: a chamfered steel sign.
   const float m = 14.0f, ch = 34.0f;
-  const Vec plate[] = {{m + ch, m}, {W - m - ch, m}, {W - m, m + ch}, {W - m, H - m - ch}, {W - m - ch, H - m},
-                       {m + ch, H - m}, {m, H - m - ch}, {m, m + ch}};
+  const Vec plate[] = {{m + ch, m},         {W - m - ch, m}, {W - m, m + ch}, {W - m, H - m - ch},
+                       {W - m - ch, H - m}, {m + ch, H - m}, {m, H - m - ch}, {m, m + ch}};
   auto plateSdf = [&](Vec p) { return SdPolygon(p, plate); };
   DrawShadow(img, plateSdf, {0, 6}, 6.0f, WithAlpha(Hex(0x000000), 0.55f), all);
   FillShape(img, plateSdf, kCharcoal, all);
-  FillShape(img, [&](Vec p) { return plateSdf(p) + 3; }, [&](Vec p, float) { return Lerp(kSandLight, kSandDark, p.y / H); },
-            all);
-  FillShape(img, [&](Vec p) { return plateSdf(p) + 8; }, kCharcoal, all);
-  FillShape(img, [&](Vec p) { return plateSdf(p) + 10; },
-            [&](Vec p, float) {
-              float brushed = n.Perlin(p.x / 90.0f, p.y / 1.5f);
-              Rgba c = Lerp(Hex(0x4E5E30), Hex(0x2A3419), Smooth(0.0f, H, p.y));
-              return Scale(c, 0.94f + 0.08f * brushed);
-            },
-            all);
+  FillShape(
+      img, [&](Vec p) { return plateSdf(p) + 3; },
+      [&](Vec p, float) { return Lerp(kSandLight, kSandDark, p.y / H); }, all);
+  FillShape(
+      img, [&](Vec p) { return plateSdf(p) + 8; }, kCharcoal, all);
+  FillShape(
+      img, [&](Vec p) { return plateSdf(p) + 10; },
+      [&](Vec p, float) {
+        float brushed = n.Perlin(p.x / 90.0f, p.y / 1.5f);
+        Rgba c = Lerp(Hex(0x4E5E30), Hex(0x2A3419), Smooth(0.0f, H, p.y));
+        return Scale(c, 0.94f + 0.08f * brushed);
+      },
+      all);
   // Hazard stripes along the lower edge.
-  FillShape(img, [&](Vec p) { return std::max(plateSdf(p) + 10, SdBox(p, {W / 2, H - m - 24}, {W, 10})); },
-            [&](Vec p, float) {
-              return std::fmod(p.x - p.y + 4000.0f, 36.0f) < 18.0f ? Hex(0xE8801E) : Hex(0x1E211A);
-            },
-            all);
-  for (Vec c : {Vec{m + 34, m + 34}, Vec{W - m - 34, m + 34}, Vec{m + 34, H - m - 34}, Vec{W - m - 34, H - m - 34}}) {
-    FillShape(img, [&](Vec p) { return SdCircle(p, c, 8); }, kCharcoal, all);
-    FillShape(img, [&](Vec p) { return SdCircle(p, c, 6); },
-              [&](Vec p, float) { return Lerp(kSandLight, kSandDark, Smooth(-6, 6, (p.x - c.x) + (p.y - c.y))); }, all);
+  FillShape(
+      img,
+      [&](Vec p) {
+        return std::max(plateSdf(p) + 10, SdBox(p, {W / 2, H - m - 24}, {W, 10}));
+      },
+      [&](Vec p, float) {
+        return std::fmod(p.x - p.y + 4000.0f, 36.0f) < 18.0f ? Hex(0xE8801E) : Hex(0x1E211A);
+      },
+      all);
+  for (Vec c :
+       {Vec{m + 34, m + 34}, Vec{W - m - 34, m + 34}, Vec{m + 34, H - m - 34}, Vec{W - m - 34, H - m - 34}}) {
+    FillShape(
+        img, [&](Vec p) { return SdCircle(p, c, 8); }, kCharcoal, all);
+    FillShape(
+        img, [&](Vec p) { return SdCircle(p, c, 6); },
+        [&](Vec p, float) { return Lerp(kSandLight, kSandDark, Smooth(-6, 6, (p.x - c.x) + (p.y - c.y))); },
+        all);
   }
   // The title.
   const std::string title = "FRONTLINE";
@@ -146,16 +167,24 @@ Image LogoPlate(const TextureRecipe& r, Rng& rng) {
   Vec origin{(W - tw) / 2, (H - 6 * unit) / 2 - 12};
   // The stencil bridges are cut from the letter faces only, so they show as dark slits.
   auto text = [&](Vec p) { return SdText((p - origin) * (1.0f / unit), title, half, spacing, true) * unit; };
-  auto solid = [&](Vec p) { return SdText((p - origin) * (1.0f / unit), title, half, spacing, false) * unit; };
+  auto solid = [&](Vec p) {
+    return SdText((p - origin) * (1.0f / unit), title, half, spacing, false) * unit;
+  };
   Box tb{origin.x - 20, origin.y - 20, origin.x + tw + 20, origin.y + 6 * unit + 24};
   DrawShadow(img, solid, {0, 7}, 5.0f, WithAlpha(Hex(0x000000), 0.6f), tb);
-  FillShape(img, [&](Vec p) { return solid(p) - 5; }, kCharcoal, tb);
-  FillShape(img, text, [&](Vec p, float d) {
-    float t = (p.y - origin.y) / (6 * unit);
-    Rgba c = Ramp(std::vector<std::pair<float, Rgba>>{{0.0f, Hex(0xFFE2A0)}, {0.45f, Hex(0xFFB04A)}, {1.0f, Hex(0xD2600E)}},
-                  t);
-    return Lerp(c, Hex(0xFFFFFF), 0.35f * Smooth(-4.0f, 0.0f, d) * Smooth(0.5f, 0.0f, t));
-  }, tb);
+  FillShape(
+      img, [&](Vec p) { return solid(p) - 5; }, kCharcoal, tb);
+  FillShape(
+      img, text,
+      [&](Vec p, float d) {
+        float t = (p.y - origin.y) / (6 * unit);
+        Rgba c = Ramp(
+            std::vector<std::pair<float, Rgba>>{
+                {0.0f, Hex(0xFFE2A0)}, {0.45f, Hex(0xFFB04A)}, {1.0f, Hex(0xD2600E)}},
+            t);
+        return Lerp(c, Hex(0xFFFFFF), 0.35f * Smooth(-4.0f, 0.0f, d) * Smooth(0.5f, 0.0f, t));
+      },
+      tb);
   // A star on each side of the title.
   for (float side : {-1.0f, 1.0f}) {
     Vec c{W / 2 + side * (tw / 2 + 60), origin.y + 3 * unit};
@@ -166,9 +195,11 @@ Image LogoPlate(const TextureRecipe& r, Rng& rng) {
       star.push_back(c + Vec{std::cos(a), std::sin(a)} * rad);
     }
     Box sb{c.x - 30, c.y - 30, c.x + 30, c.y + 30};
-    FillShape(img, [&](Vec p) { return SdPolygon(p, star) - 4; }, kCharcoal, sb);
-    FillShape(img, [&](Vec p) { return SdPolygon(p, star); },
-              [&](Vec p, float) { return Lerp(Hex(0xFFE38A), Hex(0xE29A1C), (p.y - c.y + 22) / 44); }, sb);
+    FillShape(
+        img, [&](Vec p) { return SdPolygon(p, star) - 4; }, kCharcoal, sb);
+    FillShape(
+        img, [&](Vec p) { return SdPolygon(p, star); },
+        [&](Vec p, float) { return Lerp(Hex(0xFFE38A), Hex(0xE29A1C), (p.y - c.y + 22) / 44); }, sb);
   }
   return img;
 }
@@ -213,8 +244,8 @@ void DrawSoldier(Image& img, Vec feet, float h, float stride, bool rifleUp, Rgba
 }
 
 void DrawTank(Image& img, Vec base, float s, Rgba colour) {
-  const Vec hull[] = {base + Vec{-120, 0} * s, base + Vec{-140, -26} * s, base + Vec{-100, -46} * s,
-                      base + Vec{110, -46} * s, base + Vec{150, -24} * s, base + Vec{125, 0} * s};
+  const Vec hull[] = {base + Vec{-120, 0} * s,  base + Vec{-140, -26} * s, base + Vec{-100, -46} * s,
+                      base + Vec{110, -46} * s, base + Vec{150, -24} * s,  base + Vec{125, 0} * s};
   const Vec turret[] = {base + Vec{-70, -46} * s, base + Vec{-56, -78} * s, base + Vec{40, -80} * s,
                         base + Vec{70, -58} * s, base + Vec{66, -46} * s};
   Vec gunA = base + Vec{60, -66} * s, gunB = base + Vec{230, -74} * s;
@@ -230,8 +261,8 @@ void DrawTank(Image& img, Vec base, float s, Rgba colour) {
   FillShape(img, sdf, colour, {base.x - 160 * s, base.y - 160 * s, base.x + 250 * s, base.y + 10 * s});
   for (int i = 0; i < 6; ++i) {  // road wheels glint faintly in the firelight
     Vec c = base + Vec{-95.0f + 38.0f * i, -14} * s;
-    FillShape(img, [&](Vec p) { return std::abs(SdCircle(p, c, 14 * s)) - 1.5f * s; }, WithAlpha(Hex(0x3A2630), 0.8f),
-              {c.x - 20 * s, c.y - 20 * s, c.x + 20 * s, c.y + 20 * s});
+    FillShape(img, [&](Vec p) { return std::abs(SdCircle(p, c, 14 * s)) - 1.5f * s; },
+              WithAlpha(Hex(0x3A2630), 0.8f), {c.x - 20 * s, c.y - 20 * s, c.x + 20 * s, c.y + 20 * s});
   }
 }
 
@@ -258,24 +289,27 @@ Image MenuBackground(const TextureRecipe& r, Rng& rng) {
   const float horizon = H * 0.7f;
   Image img(r.width, r.height);
   // Sky: night blue above, through violet and rose, to a burning orange at the horizon.
-  const std::pair<float, Rgba> sky[] = {{0.0f, Hex(0x141A36)}, {0.3f, Hex(0x3A2D5C)}, {0.52f, Hex(0x8A3F5E)},
-                                        {0.66f, Hex(0xD9683A)}, {0.72f, Hex(0xF4A04A)}, {1.0f, Hex(0xF8C070)}};
+  const std::pair<float, Rgba> sky[] = {{0.0f, Hex(0x141A36)},  {0.3f, Hex(0x3A2D5C)},
+                                        {0.52f, Hex(0x8A3F5E)}, {0.66f, Hex(0xD9683A)},
+                                        {0.72f, Hex(0xF4A04A)}, {1.0f, Hex(0xF8C070)}};
   img.Fill([&](float x, float y) {
     Rgba c = Ramp(sky, y / H);
     float glow = std::exp(-Length({(x - sun.x) / W, (y - sun.y) / H * 1.6f}) * 5.0f);
     c = Lerp(c, Hex(0xFFD890), glow * 0.6f);
     // Long, thin clouds lit from below by the low sun.
     float band = clouds.Fbm(x / W * 3.0f, y / H * 14.0f, 0, 5);
-    float cover = Smooth(0.05f, 0.5f, band) * Smooth(H * 0.05f, H * 0.25f, y) * Smooth(H * 0.66f, H * 0.4f, y);
+    float cover =
+        Smooth(0.05f, 0.5f, band) * Smooth(H * 0.05f, H * 0.25f, y) * Smooth(H * 0.66f, H * 0.4f, y);
     float lit = Smooth(H * 0.2f, H * 0.62f, y);
     Rgba cloud = Lerp(Hex(0x2A2244), Hex(0xF08A5A), lit * (0.5f + 0.5f * glow * 2.0f));
     c = Lerp(c, cloud, cover * 0.8f);
     return c;
   });
   // The sun, half sunk in haze.
-  FillShape(img, [&](Vec p) { return SdCircle(p, sun, 62); },
-            [&](Vec p, float) { return Lerp(Hex(0xFFF2C0), Hex(0xFFB85A), Smooth(sun.y - 62, sun.y + 62, p.y)); },
-            {sun.x - 70, sun.y - 70, sun.x + 70, sun.y + 70}, 2.0f);
+  FillShape(
+      img, [&](Vec p) { return SdCircle(p, sun, 62); },
+      [&](Vec p, float) { return Lerp(Hex(0xFFF2C0), Hex(0xFFB85A), Smooth(sun.y - 62, sun.y + 62, p.y)); },
+      {sun.x - 70, sun.y - 70, sun.x + 70, sun.y + 70}, 2.0f);
   // Far ranges: each nearer range darker and less tinted by the sky.
   struct Range {
     float base, amp, scale;
@@ -312,12 +346,17 @@ Image MenuBackground(const TextureRecipe& r, Rng& rng) {
     }
     poly.push_back({bx + bw, base - bh * rng.Range(0.5f, 1.0f)});
     poly.push_back({bx + bw, base});
-    FillShape(img, [&](Vec p) { return SdPolygon(p, poly); }, town, {bx - 2, base - bh - 40, bx + bw + 2, base + 2});
+    FillShape(img, [&](Vec p) { return SdPolygon(p, poly); }, town,
+              {bx - 2, base - bh - 40, bx + bw + 2, base + 2});
     for (float wy = base - bh + 20; wy < base - 14; wy += 22) {
       for (float wx = bx + 10; wx < bx + bw - 12; wx += 18) {
         if (rng.Unit() < 0.12f) {
           Rgba lit = WithAlpha(Hex(0xFFA040), rng.Range(0.5f, 0.9f));
-          FillShape(img, [&](Vec p) { return SdBox(p, {wx + 4, wy + 5}, {3.5f, 5}); }, lit, {wx - 2, wy - 2, wx + 10, wy + 12});
+          FillShape(img,
+                    [&](Vec p) {
+                      return SdBox(p, {wx + 4, wy + 5}, {3.5f, 5});
+                    },
+                    lit, {wx - 2, wy - 2, wx + 10, wy + 12});
         }
       }
     }
@@ -342,9 +381,13 @@ Image MenuBackground(const TextureRecipe& r, Rng& rng) {
       }
     }
     // Fire glow at the foot of the smoke.
-    FillShape(img, [&](Vec p) { return SdCircle(p, {sx, base + 12}, 40); },
-              [&](Vec p, float d) { return WithAlpha(Hex(0xFF8A30), 0.5f * Smooth(0.0f, -40.0f, d)); },
-              {sx - 45, base - 30, sx + 45, base + 55}, 30.0f);
+    FillShape(
+        img,
+        [&](Vec p) {
+          return SdCircle(p, {sx, base + 12}, 40);
+        },
+        [&](Vec p, float d) { return WithAlpha(Hex(0xFF8A30), 0.5f * Smooth(0.0f, -40.0f, d)); },
+        {sx - 45, base - 30, sx + 45, base + 55}, 30.0f);
   }
   DrawHelicopter(img, {W * 0.26f, H * 0.2f}, 0.55f, Hex(0x1C1426));
   DrawHelicopter(img, {W * 0.38f, H * 0.28f}, 0.35f, Hex(0x2A1C34));
@@ -363,11 +406,15 @@ Image MenuBackground(const TextureRecipe& r, Rng& rng) {
   // Barbed wire: posts with sagging strands along the foreground.
   const float wireY = H * 0.9f;
   std::vector<Vec> posts;
-  for (float x = -20; x < W + 60; x += 130) posts.push_back({x + rng.Range(-10.0f, 10.0f), wireY + rng.Range(-6.0f, 6.0f)});
+  for (float x = -20; x < W + 60; x += 130)
+    posts.push_back({x + rng.Range(-10.0f, 10.0f), wireY + rng.Range(-6.0f, 6.0f)});
   for (size_t i = 0; i < posts.size(); ++i) {
     Vec p0 = posts[i];
-    FillShape(img, [&](Vec p) { return SdSegment(p, p0, p0 + Vec{3, -70}) - 3.5f; }, Hex(0x0A070A),
-              {p0.x - 8, p0.y - 80, p0.x + 10, p0.y + 5});
+    FillShape(img,
+              [&](Vec p) {
+                return SdSegment(p, p0, p0 + Vec{3, -70}) - 3.5f;
+              },
+              Hex(0x0A070A), {p0.x - 8, p0.y - 80, p0.x + 10, p0.y + 5});
     if (i + 1 == posts.size()) break;
     Vec p1 = posts[i + 1];
     for (float strand : {-62.0f, -40.0f, -18.0f}) {
@@ -378,9 +425,15 @@ Image MenuBackground(const TextureRecipe& r, Rng& rng) {
         Vec q0 = a + (b - a) * t0 + Vec{0, 12 * std::sin(kPi * t0)};
         Vec q1 = a + (b - a) * t1 + Vec{0, 12 * std::sin(kPi * t1)};
         FillShape(img, [&](Vec p) { return SdSegment(p, q0, q1) - 1.0f; }, Hex(0x0A070A),
-                  {std::min(q0.x, q1.x) - 4, std::min(q0.y, q1.y) - 4, std::max(q0.x, q1.x) + 4, std::max(q0.y, q1.y) + 4});
+                  {std::min(q0.x, q1.x) - 4, std::min(q0.y, q1.y) - 4, std::max(q0.x, q1.x) + 4,
+                   std::max(q0.y, q1.y) + 4});
         if (k % 3 == 1) {  // barbs
-          FillShape(img, [&](Vec p) { return std::min(SdSegment(p, q0 + Vec{-3, -3}, q0 + Vec{3, 3}), SdSegment(p, q0 + Vec{-3, 3}, q0 + Vec{3, -3})) - 0.8f; },
+          FillShape(img,
+                    [&](Vec p) {
+                      return std::min(SdSegment(p, q0 + Vec{-3, -3}, q0 + Vec{3, 3}),
+                                      SdSegment(p, q0 + Vec{-3, 3}, q0 + Vec{3, -3})) -
+                             0.8f;
+                    },
                     Hex(0x0A070A), {q0.x - 5, q0.y - 5, q0.x + 5, q0.y + 5});
         }
       }

@@ -53,7 +53,8 @@ Image Brick(const TextureRecipe& r, Rng& rng) {
   const float bh = static_cast<float>(S) / rows, bw = static_cast<float>(S) / perRow;
   const float mortar = 3.0f;
   Noise n(Seed32(rng)), chip(Seed32(rng));
-  const Rgba reds[] = {Hex(0x8E3B2A), Hex(0xA4482F), Hex(0x7A3222), Hex(0xB0593A), Hex(0x94402C), Hex(0x6E2F22)};
+  const Rgba reds[] = {Hex(0x8E3B2A), Hex(0xA4482F), Hex(0x7A3222),
+                       Hex(0xB0593A), Hex(0x94402C), Hex(0x6E2F22)};
   HeightField h(S, S);
   Image img(S, S);
   for (int y = 0; y < S; ++y) {
@@ -73,7 +74,8 @@ Image Brick(const TextureRecipe& r, Rng& rng) {
       Rgba brick = reds[(id * 2654435761u >> 13) % 6];
       brick = Scale(brick, 0.9f + 0.2f * (0.5f + 0.5f * n.Fbm(u * 16, v * 16, 16, 4)));
       // Darker, sooty speckles and a burnt end on some bricks.
-      if (((id * 40503u) >> 5) % 5 == 0) brick = Lerp(brick, Hex(0x3B2620), Smooth(0.0f, 0.8f, lx / bw) * 0.45f);
+      if (((id * 40503u) >> 5) % 5 == 0)
+        brick = Lerp(brick, Hex(0x3B2620), Smooth(0.0f, 0.8f, lx / bw) * 0.45f);
       Rgba mortarColour = Scale(Hex(0xB3A996), 0.85f + 0.2f * n.Perlin(u * 64, v * 64, 64));
       float t = Smooth(-0.5f, 1.0f, inside);
       img.At(x, y) = Lerp(mortarColour, brick, t);
@@ -179,7 +181,8 @@ Image MetalPlate(const TextureRecipe& r, Rng& rng) {
     Vec b = a + Vec{std::cos(ang), std::sin(ang)} * rng.Range(8.0f, 30.0f);
     Rgba sc = WithAlpha(Hex(0xC8CDD0), rng.Range(0.15f, 0.35f));
     Box box{std::min(a.x, b.x) - 2, std::min(a.y, b.y) - 2, std::max(a.x, b.x) + 2, std::max(a.y, b.y) + 2};
-    FillShapeWrapped(img, [=](Vec p) { return SdSegment(p, a, b) - 0.35f; }, [=](Vec, float) { return sc; }, box);
+    FillShapeWrapped(
+        img, [=](Vec p) { return SdSegment(p, a, b) - 0.35f; }, [=](Vec, float) { return sc; }, box);
   }
   ShadeByHeight(img, h, 1.4f, 0.5f);
   AddGrain(img, rng, 0.03f);
@@ -216,12 +219,14 @@ Image Camo(const TextureRecipe& r, Rng& rng) {
 
 void AddMaterialTextures(TextureList& out) {
   out.push_back({"mat_concrete", "concrete walls, bunkers and floors", 256, 256, true, false, Concrete});
-  out.push_back({"mat_brick", "red brick walls (8 courses per tile, running bond)", 256, 256, true, false, Brick});
-  out.push_back({"mat_wood_planks", "wooden planks: floors, crates, huts (4 planks per tile)", 256, 256, true, false,
-                 WoodPlanks});
-  out.push_back({"mat_metal_plate", "diamond-tread steel plate: floors, vehicles, containers", 256, 256, true, false,
-                 MetalPlate});
-  out.push_back({"mat_camo", "woodland camouflage fabric: uniforms, tents, netting", 256, 256, true, false, Camo});
+  out.push_back(
+      {"mat_brick", "red brick walls (8 courses per tile, running bond)", 256, 256, true, false, Brick});
+  out.push_back({"mat_wood_planks", "wooden planks: floors, crates, huts (4 planks per tile)", 256, 256, true,
+                 false, WoodPlanks});
+  out.push_back({"mat_metal_plate", "diamond-tread steel plate: floors, vehicles, containers", 256, 256, true,
+                 false, MetalPlate});
+  out.push_back(
+      {"mat_camo", "woodland camouflage fabric: uniforms, tents, netting", 256, 256, true, false, Camo});
 }
 
 }  // namespace fl::gen

@@ -36,7 +36,8 @@ Image Grass(const TextureRecipe& r, Rng& rng) {
     c.a = rng.Range(0.35f, 0.8f);
     float w = rng.Range(0.45f, 0.9f);
     Box box{std::min(a.x, b.x) - 2, std::min(a.y, b.y) - 2, std::max(a.x, b.x) + 2, std::max(a.y, b.y) + 2};
-    FillShapeWrapped(img, [=](Vec p) { return SdSegment(p, a, b) - w; }, [=](Vec, float) { return c; }, box);
+    FillShapeWrapped(
+        img, [=](Vec p) { return SdSegment(p, a, b) - w; }, [=](Vec, float) { return c; }, box);
   }
   HeightField h(S, S);
   for (int y = 0; y < S; ++y)
@@ -153,7 +154,8 @@ Image Gravel(const TextureRecipe& r, Rng& rng) {
   Noise n(rng.Next() & 0xffffffffu);
   HeightField h(S, S);
   Image img(S, S);
-  const Rgba tones[] = {Hex(0x8B857A), Hex(0x6F6A62), Hex(0x9D958A), Hex(0x7A6E60), Hex(0x5C5852), Hex(0xA8A091)};
+  const Rgba tones[] = {Hex(0x8B857A), Hex(0x6F6A62), Hex(0x9D958A),
+                        Hex(0x7A6E60), Hex(0x5C5852), Hex(0xA8A091)};
   for (int y = 0; y < S; ++y) {
     for (int x = 0; x < S; ++x) {
       float u = (x + 0.5f) / S, v = (y + 0.5f) / S;

@@ -47,22 +47,29 @@ struct GlyphStyle {
 void DrawGlyph(Image& img, const Sdf& glyph, const GlyphStyle& st = {}) {
   const float W = static_cast<float>(img.width()), H = static_cast<float>(img.height());
   const Box all{0, 0, W, H};
-  DrawShadow(img, [&](Vec p) { return glyph(p) - st.outlineWidth; }, {0, 3}, 3.0f, WithAlpha(Hex(0x000000), st.shadowAlpha), all);
-  FillShape(img, [&](Vec p) { return glyph(p) - st.outlineWidth; }, st.outline, all);
-  FillShape(img, glyph, [&](Vec p, float d) {
-    Rgba c = Lerp(st.top, st.bottom, std::clamp(p.y / H, 0.0f, 1.0f));
-    // Bevel: lighter where the surface faces up, within a few pixels of the edge.
-    Vec n = SdfNormal(glyph, p);
-    float rim = Smooth(-4.0f, 0.0f, d);
-    float up = std::max(0.0f, -n.y);
-    return Lerp(c, Hex(0xFFFFFF), rim * up * 0.45f);
-  }, all);
+  DrawShadow(
+      img, [&](Vec p) { return glyph(p) - st.outlineWidth; }, {0, 3}, 3.0f,
+      WithAlpha(Hex(0x000000), st.shadowAlpha), all);
+  FillShape(
+      img, [&](Vec p) { return glyph(p) - st.outlineWidth; }, st.outline, all);
+  FillShape(
+      img, glyph,
+      [&](Vec p, float d) {
+        Rgba c = Lerp(st.top, st.bottom, std::clamp(p.y / H, 0.0f, 1.0f));
+        // Bevel: lighter where the surface faces up, within a few pixels of the edge.
+        Vec n = SdfNormal(glyph, p);
+        float rim = Smooth(-4.0f, 0.0f, d);
+        float up = std::max(0.0f, -n.y);
+        return Lerp(c, Hex(0xFFFFFF), rim * up * 0.45f);
+      },
+      all);
 }
 
 Image Icon(const TextureRecipe& r, const Sdf& glyph, const GlyphStyle& st = {}) {
   Image img(r.width, r.height);
   float s = r.width / 128.0f;
-  DrawGlyph(img, [&](Vec p) { return glyph(p * (1.0f / s)) * s; }, st);
+  DrawGlyph(
+      img, [&](Vec p) { return glyph(p * (1.0f / s)) * s; }, st);
   return img;
 }
 
@@ -70,7 +77,8 @@ Image Icon(const TextureRecipe& r, const Sdf& glyph, const GlyphStyle& st = {}) 
 
 float GlyphLock(Vec p) {
   float body = SdBox(p, {64, 80}, {32, 26}, 7);
-  float shackle = Union(SdArc(p, {64, 52}, 21, 6, -kPi, 0), Union(SdBox(p, {43, 58}, {6, 8}), SdBox(p, {85, 58}, {6, 8})));
+  float shackle = Union(SdArc(p, {64, 52}, 21, 6, -kPi, 0),
+                        Union(SdBox(p, {43, 58}, {6, 8}), SdBox(p, {85, 58}, {6, 8})));
   float hole = Union(SdCircle(p, {64, 76}, 7), SdBox(p, {64, 88}, {3.5f, 9}, 2));
   return Union(Subtract(body, hole), shackle);
 }
@@ -155,15 +163,14 @@ float GlyphHome(Vec p) {
   return Subtract(Union(house, SdBox(p, {88, 30}, {6, 14})), door);
 }
 
-float CircularArrow(Vec p, bool headAtTop) {
+float CircularArrow(Vec p) {
   float arc = SdArc(p, {64, 66}, 34, 9, -kPi * 0.35f, kPi * 1.25f);
   Vec tip = Vec{64, 66} + Vec{std::cos(-kPi * 0.35f), std::sin(-kPi * 0.35f)} * 34;
   const Vec head[] = {{tip.x - 22, tip.y - 16}, {tip.x + 22, tip.y - 12}, {tip.x + 4, tip.y + 22}};
-  (void)headAtTop;
   return Union(arc, SdPolygon(p, head) - 2);
 }
 
-float GlyphReplay(Vec p) { return CircularArrow(p, true); }
+float GlyphReplay(Vec p) { return CircularArrow(p); }
 
 float GlyphReload(Vec p) {
   // Two arrows chasing each other round a circle.
@@ -188,8 +195,9 @@ float GlyphCrouch(Vec p) {
 
 float Reticle(Vec p, float radius, float gap) {
   float ring = SdRing(p, {64, 64}, radius, 5);
-  float lines = Union(Union(SdBox(p, {64, 64 - radius}, {4.5f, gap}, 2), SdBox(p, {64, 64 + radius}, {4.5f, gap}, 2)),
-                      Union(SdBox(p, {64 - radius, 64}, {gap, 4.5f}, 2), SdBox(p, {64 + radius, 64}, {gap, 4.5f}, 2)));
+  float lines =
+      Union(Union(SdBox(p, {64, 64 - radius}, {4.5f, gap}, 2), SdBox(p, {64, 64 + radius}, {4.5f, gap}, 2)),
+            Union(SdBox(p, {64 - radius, 64}, {gap, 4.5f}, 2), SdBox(p, {64 + radius, 64}, {gap, 4.5f}, 2)));
   return Union(Union(ring, lines), SdCircle(p, {64, 64}, 6));
 }
 
@@ -231,10 +239,14 @@ float GlyphAmmo(Vec p) {
 // --- Panels, buttons, bars -------------------------------------------------------------------
 
 void AddRivet(Image& img, Vec c, float radius) {
-  FillShape(img, [&](Vec p) { return SdCircle(p, c, radius + 1.0f); }, Hex(0x111309), {c.x - 8, c.y - 8, c.x + 8, c.y + 8});
-  FillShape(img, [&](Vec p) { return SdCircle(p, c, radius); },
-            [&](Vec p, float) { return Lerp(kSandLight, kSandDark, Smooth(-radius, radius, (p.x - c.x) + (p.y - c.y))); },
+  FillShape(img, [&](Vec p) { return SdCircle(p, c, radius + 1.0f); }, Hex(0x111309),
             {c.x - 8, c.y - 8, c.x + 8, c.y + 8});
+  FillShape(
+      img, [&](Vec p) { return SdCircle(p, c, radius); },
+      [&](Vec p, float) {
+        return Lerp(kSandLight, kSandDark, Smooth(-radius, radius, (p.x - c.x) + (p.y - c.y)));
+      },
+      {c.x - 8, c.y - 8, c.x + 8, c.y + 8});
 }
 
 Image Panel(const TextureRecipe& r, Rng& rng) {
@@ -245,16 +257,18 @@ Image Panel(const TextureRecipe& r, Rng& rng) {
   auto outer = [&](Vec p) { return SdBox(p, {W / 2, H / 2}, {W / 2 - inset, H / 2 - inset}, rad); };
   DrawShadow(img, outer, {0, 3}, 4.0f, WithAlpha(Hex(0x000000), 0.5f), {0, 0, W, H});
   FillShape(img, outer, kSandDark, {0, 0, W, H});
-  FillShape(img, [&](Vec p) { return outer(p) + 3.0f; },
-            [&](Vec p, float) { return Lerp(kSand, kSandDark, p.y / H); }, {0, 0, W, H});
+  FillShape(
+      img, [&](Vec p) { return outer(p) + 3.0f; },
+      [&](Vec p, float) { return Lerp(kSand, kSandDark, p.y / H); }, {0, 0, W, H});
   FillShape(img, [&](Vec p) { return outer(p) + 7.0f; }, kCharcoal, {0, 0, W, H});
-  FillShape(img, [&](Vec p) { return outer(p) + 9.0f; },
-            [&](Vec p, float) {
-              float fabric = 0.5f + 0.5f * n.Fbm(p.x / 24, p.y / 24, 0, 3);
-              Rgba c = Lerp(Hex(0x46542C), Hex(0x303A1F), Smooth(0.0f, H, p.y));
-              return WithAlpha(Scale(c, 0.92f + 0.12f * fabric), 0.94f);
-            },
-            {0, 0, W, H});
+  FillShape(
+      img, [&](Vec p) { return outer(p) + 9.0f; },
+      [&](Vec p, float) {
+        float fabric = 0.5f + 0.5f * n.Fbm(p.x / 24, p.y / 24, 0, 3);
+        Rgba c = Lerp(Hex(0x46542C), Hex(0x303A1F), Smooth(0.0f, H, p.y));
+        return WithAlpha(Scale(c, 0.92f + 0.12f * fabric), 0.94f);
+      },
+      {0, 0, W, H});
   const float k = 22.0f;
   for (Vec c : {Vec{k, k}, Vec{W - k, k}, Vec{k, H - k}, Vec{W - k, H - k}}) AddRivet(img, c, 4.0f);
   return img;
@@ -270,30 +284,43 @@ Image Button(const TextureRecipe& r, const ButtonLook& look) {
   Image img(r.width, r.height);
   const float rad = 18.0f, inset = 6.0f;
   const float drop = look.pressed ? 2.0f : 0.0f;
-  auto shape = [&](Vec p) { return SdBox(p, {W / 2, H / 2 + drop}, {W / 2 - inset, H / 2 - inset - 2}, rad); };
+  auto shape = [&](Vec p) {
+    return SdBox(p, {W / 2, H / 2 + drop}, {W / 2 - inset, H / 2 - inset - 2}, rad);
+  };
   const Box all{0, 0, W, H};
   if (!look.pressed) {
     // The button's raised edge: a darker band below it.
-    FillShape(img, [&](Vec p) { return shape(p - Vec{0, 4}); }, Scale(look.bottom, 0.55f), all);
+    FillShape(
+        img,
+        [&](Vec p) {
+          return shape(p - Vec{0, 4});
+        },
+        Scale(look.bottom, 0.55f), all);
     DrawShadow(img, shape, {0, 6}, 4.0f, WithAlpha(Hex(0x000000), 0.45f), all);
   }
   FillShape(img, shape, kCharcoal, all);
-  FillShape(img, [&](Vec p) { return shape(p) + 2.0f; }, look.border, all);
-  FillShape(img, [&](Vec p) { return shape(p) + 5.0f; },
-            [&](Vec p, float d) {
-              float t = std::clamp((p.y - inset) / (H - 2 * inset), 0.0f, 1.0f);
-              Rgba c = Lerp(look.top, look.bottom, t);
-              if (look.pressed) c = Lerp(c, Hex(0x000000), 0.25f * Smooth(-10.0f, 0.0f, d) * (1.0f - t));
-              // Diagonal hazard stripes at both ends.
-              float stripe = std::fmod(p.x + p.y + 1000.0f, 16.0f) < 8.0f ? 1.0f : 0.0f;
-              float ends = Smooth(34.0f, 30.0f, std::min(p.x, W - p.x));
-              c = Lerp(c, Scale(look.accent, 0.9f), stripe * ends * 0.85f);
-              return c;
-            },
-            all);
+  FillShape(
+      img, [&](Vec p) { return shape(p) + 2.0f; }, look.border, all);
+  FillShape(
+      img, [&](Vec p) { return shape(p) + 5.0f; },
+      [&](Vec p, float d) {
+        float t = std::clamp((p.y - inset) / (H - 2 * inset), 0.0f, 1.0f);
+        Rgba c = Lerp(look.top, look.bottom, t);
+        if (look.pressed) c = Lerp(c, Hex(0x000000), 0.25f * Smooth(-10.0f, 0.0f, d) * (1.0f - t));
+        // Diagonal hazard stripes at both ends.
+        float stripe = std::fmod(p.x + p.y + 1000.0f, 16.0f) < 8.0f ? 1.0f : 0.0f;
+        float ends = Smooth(34.0f, 30.0f, std::min(p.x, W - p.x));
+        c = Lerp(c, Scale(look.accent, 0.9f), stripe * ends * 0.85f);
+        return c;
+      },
+      all);
   if (!look.pressed) {  // gloss on the upper half
-    FillShape(img, [&](Vec p) { return SdBox(p, {W / 2, H * 0.3f}, {W / 2 - inset - 12, H * 0.12f}, H * 0.12f); },
-              WithAlpha(Hex(0xFFFFFF), 0.12f), all, 3.0f);
+    FillShape(
+        img,
+        [&](Vec p) {
+          return SdBox(p, {W / 2, H * 0.3f}, {W / 2 - inset - 12, H * 0.12f}, H * 0.12f);
+        },
+        WithAlpha(Hex(0xFFFFFF), 0.12f), all, 3.0f);
   }
   return img;
 }
@@ -304,9 +331,11 @@ Image LoadingFrame(const TextureRecipe& r, Rng&) {
   const Box all{0, 0, W, H};
   auto outer = [&](Vec p) { return SdBox(p, {W / 2, H / 2}, {W / 2 - 2, H / 2 - 2}, H / 2 - 2); };
   FillShape(img, outer, kCharcoal, all);
-  FillShape(img, [&](Vec p) { return outer(p) + 2.0f; }, [&](Vec p, float) { return Lerp(kSand, kSandDark, p.y / H); },
-            all);
-  FillShape(img, [&](Vec p) { return outer(p) + 5.0f; }, WithAlpha(Hex(0x14170F), 0.9f), all);
+  FillShape(
+      img, [&](Vec p) { return outer(p) + 2.0f; },
+      [&](Vec p, float) { return Lerp(kSand, kSandDark, p.y / H); }, all);
+  FillShape(
+      img, [&](Vec p) { return outer(p) + 5.0f; }, WithAlpha(Hex(0x14170F), 0.9f), all);
   return img;
 }
 
@@ -333,10 +362,27 @@ Image JoystickBase(const TextureRecipe& r, Rng&) {
   const float S = static_cast<float>(r.width), c = S / 2;
   Image img(r.width, r.height);
   const Box all{0, 0, S, S};
-  FillShape(img, [&](Vec p) { return SdCircle(p, {c, c}, c - 4); },
-            [&](Vec p, float) { return WithAlpha(Hex(0x1A1E14), 0.28f + 0.2f * Length(p - Vec{c, c}) / c); }, all);
-  FillShape(img, [&](Vec p) { return SdRing(p, {c, c}, c - 8, 3.0f); }, WithAlpha(kSand, 0.75f), all);
-  FillShape(img, [&](Vec p) { return SdRing(p, {c, c}, c * 0.45f, 1.5f); }, WithAlpha(kSand, 0.35f), all);
+  FillShape(
+      img,
+      [&](Vec p) {
+        return SdCircle(p, {c, c}, c - 4);
+      },
+      [&](Vec p, float) {
+        return WithAlpha(Hex(0x1A1E14), 0.28f + 0.2f * Length(p - Vec{c, c}) / c);
+      },
+      all);
+  FillShape(
+      img,
+      [&](Vec p) {
+        return SdRing(p, {c, c}, c - 8, 3.0f);
+      },
+      WithAlpha(kSand, 0.75f), all);
+  FillShape(
+      img,
+      [&](Vec p) {
+        return SdRing(p, {c, c}, c * 0.45f, 1.5f);
+      },
+      WithAlpha(kSand, 0.35f), all);
   for (int i = 0; i < 4; ++i) {  // direction marks
     float a = i * kPi / 2;
     Vec dir{std::cos(a), std::sin(a)};
@@ -344,7 +390,8 @@ Image JoystickBase(const TextureRecipe& r, Rng&) {
     Vec tip = Vec{c, c} + dir * (c - 20);
     Vec b1 = tip - dir * 16 + side * 13, b2 = tip - dir * 16 - side * 13;
     const Vec tri[] = {tip, b1, b2};
-    FillShape(img, [&](Vec p) { return SdPolygon(p, tri) - 1.5f; }, WithAlpha(kSandLight, 0.7f), all);
+    FillShape(
+        img, [&](Vec p) { return SdPolygon(p, tri) - 1.5f; }, WithAlpha(kSandLight, 0.7f), all);
   }
   return img;
 }
@@ -353,19 +400,42 @@ Image JoystickKnob(const TextureRecipe& r, Rng&) {
   const float S = static_cast<float>(r.width), c = S / 2;
   Image img(r.width, r.height);
   const Box all{0, 0, S, S};
-  DrawShadow(img, [&](Vec p) { return SdCircle(p, {c, c}, c - 10); }, {0, 4}, 5.0f, WithAlpha(Hex(0x000000), 0.5f), all);
-  FillShape(img, [&](Vec p) { return SdCircle(p, {c, c}, c - 8); }, kCharcoal, all);
-  FillShape(img, [&](Vec p) { return SdCircle(p, {c, c}, c - 11); },
-            [&](Vec p, float) {
-              // A domed cap lit from the upper left.
-              Vec d = (p - Vec{c - S * 0.12f, c - S * 0.14f}) * (1.0f / c);
-              float k = Smooth(1.2f, 0.0f, Length(d));
-              return Lerp(kOliveDark, kOliveLight, k);
-            },
-            all);
-  FillShape(img, [&](Vec p) { return SdRing(p, {c, c}, c * 0.42f, 2.0f); }, WithAlpha(kSand, 0.5f), all);
-  FillShape(img, [&](Vec p) { return SdBox(p, {c - S * 0.12f, c - S * 0.22f}, {S * 0.12f, S * 0.05f}, S * 0.05f); },
-            WithAlpha(Hex(0xFFFFFF), 0.25f), all, 3.0f);
+  DrawShadow(
+      img,
+      [&](Vec p) {
+        return SdCircle(p, {c, c}, c - 10);
+      },
+      {0, 4}, 5.0f, WithAlpha(Hex(0x000000), 0.5f), all);
+  FillShape(
+      img,
+      [&](Vec p) {
+        return SdCircle(p, {c, c}, c - 8);
+      },
+      kCharcoal, all);
+  FillShape(
+      img,
+      [&](Vec p) {
+        return SdCircle(p, {c, c}, c - 11);
+      },
+      [&](Vec p, float) {
+        // A domed cap lit from the upper left.
+        Vec d = (p - Vec{c - S * 0.12f, c - S * 0.14f}) * (1.0f / c);
+        float k = Smooth(1.2f, 0.0f, Length(d));
+        return Lerp(kOliveDark, kOliveLight, k);
+      },
+      all);
+  FillShape(
+      img,
+      [&](Vec p) {
+        return SdRing(p, {c, c}, c * 0.42f, 2.0f);
+      },
+      WithAlpha(kSand, 0.5f), all);
+  FillShape(
+      img,
+      [&](Vec p) {
+        return SdBox(p, {c - S * 0.12f, c - S * 0.22f}, {S * 0.12f, S * 0.05f}, S * 0.05f);
+      },
+      WithAlpha(Hex(0xFFFFFF), 0.25f), all, 3.0f);
   return img;
 }
 
@@ -373,16 +443,35 @@ Image RoundButton(const TextureRecipe& r, Rgba fillTop, Rgba fillBottom, float f
   const float S = static_cast<float>(r.width), c = S / 2;
   Image img(r.width, r.height);
   const Box all{0, 0, S, S};
-  FillShape(img, [&](Vec p) { return SdCircle(p, {c, c}, c - 4); }, WithAlpha(kCharcoal, 0.8f), all);
-  FillShape(img, [&](Vec p) { return SdCircle(p, {c, c}, c - 6); }, WithAlpha(kSand, 0.9f), all);
-  FillShape(img, [&](Vec p) { return SdCircle(p, {c, c}, c - 10); },
-            [&](Vec p, float) { return WithAlpha(Lerp(fillTop, fillBottom, p.y / S), fillAlpha); }, all);
+  FillShape(
+      img,
+      [&](Vec p) {
+        return SdCircle(p, {c, c}, c - 4);
+      },
+      WithAlpha(kCharcoal, 0.8f), all);
+  FillShape(
+      img,
+      [&](Vec p) {
+        return SdCircle(p, {c, c}, c - 6);
+      },
+      WithAlpha(kSand, 0.9f), all);
+  FillShape(
+      img,
+      [&](Vec p) {
+        return SdCircle(p, {c, c}, c - 10);
+      },
+      [&](Vec p, float) { return WithAlpha(Lerp(fillTop, fillBottom, p.y / S), fillAlpha); }, all);
   if (glyph) {
     float s = S / 128.0f * 0.62f;
     float o = c - 64 * s;
     GlyphStyle st;
     st.outlineWidth = 3.0f;
-    DrawGlyph(img, [&](Vec p) { return (*glyph)((p - Vec{o, o}) * (1.0f / s)) * s; }, st);
+    DrawGlyph(
+        img,
+        [&](Vec p) {
+          return (*glyph)((p - Vec{o, o}) * (1.0f / s)) * s;
+        },
+        st);
   }
   return img;
 }
@@ -400,7 +489,8 @@ Image Crosshair(const TextureRecipe& r, Rng&) {
     d = Union(d, SdBox(p, {c + gap + len / 2, c}, {len / 2, half}));
     return d;
   };
-  FillShape(img, [&](Vec p) { return shape(p) - 1.2f; }, WithAlpha(Hex(0x000000), 0.6f), all);
+  FillShape(
+      img, [&](Vec p) { return shape(p) - 1.2f; }, WithAlpha(Hex(0x000000), 0.6f), all);
   FillShape(img, shape, Hex(0xFFFFFF), all);
   return img;
 }
@@ -417,7 +507,8 @@ Image HitMarker(const TextureRecipe& r, Rng&) {
     }
     return d;
   };
-  FillShape(img, [&](Vec p) { return shape(p) - 1.2f; }, WithAlpha(Hex(0x000000), 0.55f), all);
+  FillShape(
+      img, [&](Vec p) { return shape(p) - 1.2f; }, WithAlpha(Hex(0x000000), 0.55f), all);
   FillShape(img, shape, Hex(0xFFFFFF), all);
   return img;
 }
@@ -442,25 +533,42 @@ Image CoinIcon(const TextureRecipe& r, Rng&) {
   Image img(r.width, r.height);
   const Box all{0, 0, S, S};
   Vec c{64 * k, 64 * k};
-  DrawShadow(img, [&](Vec p) { return SdCircle(p, c, 54 * k); }, {0, 3}, 3.0f, WithAlpha(Hex(0x000000), 0.45f), all);
-  FillShape(img, [&](Vec p) { return SdCircle(p, c, 56 * k); }, Hex(0x5A3A08), all);
-  FillShape(img, [&](Vec p) { return SdCircle(p, c, 52 * k); },
-            [&](Vec p, float) { return Lerp(Hex(0xFFE08A), Hex(0xC8861A), Smooth(10 * k, 118 * k, p.y + 0.3f * p.x)); }, all);
-  FillShape(img, [&](Vec p) { return SdRing(p, c, 42 * k, 2.0f * k); }, WithAlpha(Hex(0x8A5A10), 0.8f), all);
-  FillShape(img, [&](Vec p) { return SdCircle(p, c, 40 * k); },
-            [&](Vec p, float) { return Lerp(Hex(0xF6C94E), Hex(0xD9961E), Smooth(20 * k, 108 * k, p.y)); }, all);
+  DrawShadow(
+      img, [&](Vec p) { return SdCircle(p, c, 54 * k); }, {0, 3}, 3.0f, WithAlpha(Hex(0x000000), 0.45f), all);
+  FillShape(
+      img, [&](Vec p) { return SdCircle(p, c, 56 * k); }, Hex(0x5A3A08), all);
+  FillShape(
+      img, [&](Vec p) { return SdCircle(p, c, 52 * k); },
+      [&](Vec p, float) {
+        return Lerp(Hex(0xFFE08A), Hex(0xC8861A), Smooth(10 * k, 118 * k, p.y + 0.3f * p.x));
+      },
+      all);
+  FillShape(
+      img, [&](Vec p) { return SdRing(p, c, 42 * k, 2.0f * k); }, WithAlpha(Hex(0x8A5A10), 0.8f), all);
+  FillShape(
+      img, [&](Vec p) { return SdCircle(p, c, 40 * k); },
+      [&](Vec p, float) { return Lerp(Hex(0xF6C94E), Hex(0xD9961E), Smooth(20 * k, 108 * k, p.y)); }, all);
   // The dollar sign: two open loops making an S, and a bar through it.
   auto dollar = [&](Vec q) {
     Vec p = q * (1.0f / k);
-    float top = Subtract(SdRing(p, {64, 53}, 11, 4.5f), Intersect(64 - p.x, 53 - p.y));     // open lower right
+    float top = Subtract(SdRing(p, {64, 53}, 11, 4.5f), Intersect(64 - p.x, 53 - p.y));  // open lower right
     float bottom = Subtract(SdRing(p, {64, 75}, 11, 4.5f), Intersect(p.x - 64, p.y - 75));  // open upper left
     float bar = SdBox(p, {64, 64}, {3, 32}, 1.5f);
     return Union(Union(top, bottom), bar) * k;
   };
-  FillShape(img, [&](Vec p) { return dollar(p - Vec{0, -1.5f * k}); }, WithAlpha(Hex(0xFFF4C8), 0.8f), all);
+  FillShape(
+      img,
+      [&](Vec p) {
+        return dollar(p - Vec{0, -1.5f * k});
+      },
+      WithAlpha(Hex(0xFFF4C8), 0.8f), all);
   FillShape(img, dollar, Hex(0x7A4E0C), all);
-  FillShape(img, [&](Vec p) { return SdBox(p, {46 * k, 34 * k}, {10 * k, 4 * k}, 4 * k); },
-            WithAlpha(Hex(0xFFFFFF), 0.45f), all, 3.0f);
+  FillShape(
+      img,
+      [&](Vec p) {
+        return SdBox(p, {46 * k, 34 * k}, {10 * k, 4 * k}, 4 * k);
+      },
+      WithAlpha(Hex(0xFFFFFF), 0.45f), all, 3.0f);
   return img;
 }
 
@@ -469,12 +577,21 @@ Image CloseIcon(const TextureRecipe& r, Rng&) {
   Image img(r.width, r.height);
   const Box all{0, 0, S, S};
   Vec c{64 * k, 64 * k};
-  DrawShadow(img, [&](Vec p) { return SdCircle(p, c, 54 * k); }, {0, 3}, 3.0f, WithAlpha(Hex(0x000000), 0.45f), all);
-  FillShape(img, [&](Vec p) { return SdCircle(p, c, 56 * k); }, kCharcoal, all);
-  FillShape(img, [&](Vec p) { return SdCircle(p, c, 52 * k); }, kSand, all);
-  FillShape(img, [&](Vec p) { return SdCircle(p, c, 47 * k); },
-            [&](Vec p, float) { return Lerp(Hex(0xE0533A), Hex(0x9A2614), p.y / S); }, all);
-  FillShape(img, [&](Vec p) { return Cross(p * (1.0f / k), {64, 64}, 27, 7) * k; }, kSandLight, all);
+  DrawShadow(
+      img, [&](Vec p) { return SdCircle(p, c, 54 * k); }, {0, 3}, 3.0f, WithAlpha(Hex(0x000000), 0.45f), all);
+  FillShape(
+      img, [&](Vec p) { return SdCircle(p, c, 56 * k); }, kCharcoal, all);
+  FillShape(
+      img, [&](Vec p) { return SdCircle(p, c, 52 * k); }, kSand, all);
+  FillShape(
+      img, [&](Vec p) { return SdCircle(p, c, 47 * k); },
+      [&](Vec p, float) { return Lerp(Hex(0xE0533A), Hex(0x9A2614), p.y / S); }, all);
+  FillShape(
+      img,
+      [&](Vec p) {
+        return Cross(p * (1.0f / k), {64, 64}, 27, 7) * k;
+      },
+      kSandLight, all);
   return img;
 }
 
@@ -512,33 +629,38 @@ void AddUiTextures(TextureList& out) {
   icon("icon_health", "HUD: health", GlyphHealth);
   icon("icon_ammo", "HUD: ammunition", GlyphAmmo);
   out.push_back({"icon_close", "close button (red round badge with an X)", 128, 128, false, true, CloseIcon});
-  out.push_back({"icon_coin", "cash coin shown next to prices and the balance", 128, 128, false, true, CoinIcon});
+  out.push_back(
+      {"icon_coin", "cash coin shown next to prices and the balance", 128, 128, false, true, CoinIcon});
 
-  out.push_back({"ui_panel", "rounded popup and panel background; nine-slice with 40 px borders", 256, 256, false, true,
-                 Panel});
+  out.push_back({"ui_panel", "rounded popup and panel background; nine-slice with 40 px borders", 256, 256,
+                 false, true, Panel});
   out.push_back({"ui_button_normal", "olive button, normal; nine-slice with 40 px ends", 320, 96, false, true,
                  [](const TextureRecipe& r, Rng&) {
-                   return Button(r, {palette::kOliveLight, palette::kOliveDark, palette::kSand, palette::kOrange, false});
+                   return Button(r, {palette::kOliveLight, palette::kOliveDark, palette::kSand,
+                                     palette::kOrange, false});
                  }});
-  out.push_back({"ui_button_pressed", "olive button, pressed", 320, 96, false, true, [](const TextureRecipe& r, Rng&) {
-                   return Button(r, {Scale(palette::kOlive, 0.9f), Scale(palette::kOliveDark, 0.8f), palette::kOrange,
-                                     palette::kOrange, true});
+  out.push_back(
+      {"ui_button_pressed", "olive button, pressed", 320, 96, false, true, [](const TextureRecipe& r, Rng&) {
+         return Button(r, {Scale(palette::kOlive, 0.9f), Scale(palette::kOliveDark, 0.8f), palette::kOrange,
+                           palette::kOrange, true});
+       }});
+  out.push_back({"ui_button_primary_normal", "orange call-to-action button (play, buy), normal", 320, 96,
+                 false, true, [](const TextureRecipe& r, Rng&) {
+                   return Button(r, {palette::kOrangeLight, Hex(0xB8540C), palette::kSandLight,
+                                     palette::kCharcoal, false});
                  }});
-  out.push_back({"ui_button_primary_normal", "orange call-to-action button (play, buy), normal", 320, 96, false, true,
-                 [](const TextureRecipe& r, Rng&) {
-                   return Button(r, {palette::kOrangeLight, Hex(0xB8540C), palette::kSandLight, palette::kCharcoal, false});
-                 }});
-  out.push_back({"ui_button_primary_pressed", "orange call-to-action button, pressed", 320, 96, false, true,
-                 [](const TextureRecipe& r, Rng&) {
-                   return Button(r, {palette::kOrange, Hex(0x8E3E08), palette::kSandLight, palette::kCharcoal, true});
-                 }});
+  out.push_back(
+      {"ui_button_primary_pressed", "orange call-to-action button, pressed", 320, 96, false, true,
+       [](const TextureRecipe& r, Rng&) {
+         return Button(r, {palette::kOrange, Hex(0x8E3E08), palette::kSandLight, palette::kCharcoal, true});
+       }});
   out.push_back({"ui_loading_bar_frame", "loading bar frame", 512, 48, false, true, LoadingFrame});
-  out.push_back({"ui_loading_bar_fill", "loading bar fill; lines up with the frame's interior", 512, 48, false, true,
-                 LoadingFill});
+  out.push_back({"ui_loading_bar_fill", "loading bar fill; lines up with the frame's interior", 512, 48,
+                 false, true, LoadingFill});
   out.push_back({"ui_joystick_base", "touch joystick base ring", 256, 256, false, true, JoystickBase});
   out.push_back({"ui_joystick_knob", "touch joystick knob", 128, 128, false, true, JoystickKnob});
-  out.push_back({"ui_touch_button", "round translucent touch button (a glyph icon goes on top)", 128, 128, false, true,
-                 [](const TextureRecipe& r, Rng&) {
+  out.push_back({"ui_touch_button", "round translucent touch button (a glyph icon goes on top)", 128, 128,
+                 false, true, [](const TextureRecipe& r, Rng&) {
                    return RoundButton(r, Hex(0x3A4626), Hex(0x1C2212), 0.55f, nullptr);
                  }});
   out.push_back({"ui_fire_button", "fire button with a crosshair glyph", 160, 160, false, true,
@@ -547,9 +669,10 @@ void AddUiTextures(TextureList& out) {
                    return RoundButton(r, Hex(0xF0703A), Hex(0xA8260E), 0.9f, &reticle);
                  }});
   out.push_back({"ui_crosshair", "aiming crosshair", 64, 64, false, true, Crosshair});
-  out.push_back({"ui_hit_marker", "hit marker shown briefly when a shot hits", 64, 64, false, true, HitMarker});
-  out.push_back({"ui_pain_vignette", "red screen-edge overlay when hurt (stretched to the screen)", 512, 512, false, true,
-                 PainVignette});
+  out.push_back(
+      {"ui_hit_marker", "hit marker shown briefly when a shot hits", 64, 64, false, true, HitMarker});
+  out.push_back({"ui_pain_vignette", "red screen-edge overlay when hurt (stretched to the screen)", 512, 512,
+                 false, true, PainVignette});
 }
 
 }  // namespace fl::gen

@@ -39,13 +39,13 @@ std::vector<uint8_t> EncodeWav(std::span<const int16_t> pcm, int sampleRate) {
   PutU32(out, 36 + dataBytes);
   PutTag(out, "WAVE");
   PutTag(out, "fmt ");
-  PutU32(out, 16);                                   // chunk size
-  PutU16(out, 1);                                    // PCM
-  PutU16(out, 1);                                    // mono
+  PutU32(out, 16);  // chunk size
+  PutU16(out, 1);   // PCM
+  PutU16(out, 1);   // mono
   PutU32(out, static_cast<uint32_t>(sampleRate));
   PutU32(out, static_cast<uint32_t>(sampleRate) * 2);  // byte rate
-  PutU16(out, 2);                                    // block align
-  PutU16(out, 16);                                   // bits per sample
+  PutU16(out, 2);                                      // block align
+  PutU16(out, 16);                                     // bits per sample
   PutTag(out, "data");
   PutU32(out, dataBytes);
   for (int16_t s : pcm) PutU16(out, static_cast<uint16_t>(s));

@@ -373,6 +373,8 @@ void World::Impl::BuildShape(uint32_t slot) {
   ColliderRec& c = colliders.items[slot];
   const Shape& s = c.shape;
   Vector3 sc{std::fabs(s.scale.x), std::fabs(s.scale.y), std::fabs(s.scale.z)};
+  // The old shape goes before the mesh data it may point into.
+  c.btShape.reset();
   c.meshBase.reset();
   c.meshData.reset();
   c.shapeOffset.setIdentity();

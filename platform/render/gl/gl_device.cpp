@@ -205,7 +205,6 @@ class GlDevice final : public RenderDevice, public GlWindow {
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   bool gles_ = false;
-  bool videoStarted_ = false;
   float maxAnisotropy_ = 0;
   std::shared_ptr<ContextToken> token_ = std::make_shared<ContextToken>();
   std::vector<std::pair<int, EventListener>> listeners_;
@@ -256,7 +255,8 @@ GlDevice::~GlDevice() {
     SDL_GL_DeleteContext(context_);
   }
   if (window_) SDL_DestroyWindow(window_);
-  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // SDL video stays initialised until the process ends: quitting it unloads the GL driver, whose
+  // own start-up allocations then show up as leaks of an unknown library in sanitizer runs.
 }
 
 bool GlDevice::Init(const WindowSettings& s) {
@@ -264,7 +264,6 @@ bool GlDevice::Init(const WindowSettings& s) {
     LogError(std::string("Renderer: SDL video could not start: ") + SDL_GetError());
     return false;
   }
-  videoStarted_ = true;
   gles_ = s.api == GraphicsApi::OpenGLES30;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles_ ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

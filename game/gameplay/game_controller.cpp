@@ -1,0 +1,49 @@
+#include "game/gameplay/game_controller.h"
+
+#include "game/progress/constant.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/prefs/prefs.h"
+#include "player/smooth_mouse_look.h"
+
+void GameController::Describe(fl::TypeBuilder<GameController>& t) {
+  t.Field("playerWeaponComponent", &GameController::playerWeaponComponent);
+  t.Field("smoothMouseLookComponent", &GameController::smoothMouseLookComponent);
+  t.Field("UnlockedWeapons", &GameController::UnlockedWeapons);
+  t.Field("UnlockedWeaponsIndex", &GameController::UnlockedWeaponsIndex);
+  t.Field("currentWeaponIndex", &GameController::currentWeaponIndex);
+  t.Message("CHANGESensitivity", &GameController::CHANGESensitivity);
+  t.Message("NextWeapon", &GameController::NextWeapon);
+}
+FL_REGISTER_COMPONENT(GameController)
+
+void GameController::OnCreate() {
+  fl::Prefs& prefs = Constant::Store();
+  if (!prefs.HasKey(Constant::kSensitivity)) prefs.SetFloat(Constant::kSensitivity, kDefaultSensitivity);
+  ApplySensitivity(prefs.GetFloat(Constant::kSensitivity, kDefaultSensitivity));
+  // The weapon duties (equipped weapon first, then the owned ones) wait for the weapon inventory.
+  UnlockedWeapons.clear();
+  UnlockedWeaponsIndex.clear();
+}
+
+void GameController::CHANGESensitivity(float value) {
+  Constant::Store().SetFloat(Constant::kSensitivity, value);
+  ApplySensitivity(value);
+}
+
+void GameController::ApplySensitivity(float value) {
+  if (!smoothMouseLookComponent) smoothMouseLookComponent = engine().FindObjectOfType<SmoothMouseLook>(true);
+  if (!smoothMouseLookComponent) return;
+  smoothMouseLookComponent->sensitivity = value;
+  // The aiming component rewrites the effective value every frame once it exists; until then the
+  // look reads this one.
+  smoothMouseLookComponent->sensitivityAmt = value;
+}
+
+void GameController::NextWeapon() {
+  if (UnlockedWeaponsIndex.empty()) {
+    fl::Log("GameController: no weapons to cycle through");
+    return;
+  }
+  currentWeaponIndex = (currentWeaponIndex + 1) % static_cast<int>(UnlockedWeaponsIndex.size());
+}
