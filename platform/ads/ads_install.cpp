@@ -1,4 +1,5 @@
 // Installs the simulated ad network with the build's settings.
+#include "platform/ads/ad_placeholders.h"
 #include "platform/ads/ads.h"
 #include "platform/ads/sim/simulated_network.h"
 #include "platform/app/build_settings.h"
@@ -26,10 +27,11 @@ void InstallAds(Engine& engine, const RunConfig& config) {
   engine.AddAlias<AdNetwork>(net);
   engine.AddAlias<MobileAds>(net);
   engine.AddAlias<VideoAds>(net);
+  engine.AddService<AdPlaceholders>(std::make_unique<AdPlaceholders>());
 }
 
 }  // namespace
 
-FL_SERVICE_INSTALLER("ads", 60, InstallAds)
+FL_SERVICE_INSTALLER("ads", 320, InstallAds)  // after the UI (310): placeholders draw through it
 
 }  // namespace fl
