@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "platform/app/application.h"
@@ -135,13 +136,20 @@ int RunFrontline(const std::vector<std::string>& args) {
     return 0;
   }
   std::string scriptText, scriptName;
+  bool deviceReplay = false;
   if (!cl.replayFile.empty()) {
     if (!ReadText(cl.replayFile, scriptText)) {
       std::fprintf(stderr, "frontline: cannot read the recording %s\n", cl.replayFile.c_str());
       return 2;
     }
-    ApplyRecordingHeader(scriptText, cl);
-    scriptName = cl.replayFile;
+    if (scriptText.rfind("# frontline-record", 0) == 0) {
+      ApplyRecordingHeader(scriptText, cl);
+      scriptName = cl.replayFile;
+    } else {
+      // A whole-frame recording of the input devices (made by a windowed run).
+      scriptText.clear();
+      deviceReplay = true;
+    }
   } else if (!cl.scriptFile.empty()) {
     if (!ReadText(cl.scriptFile, scriptText)) {
       std::fprintf(stderr, "frontline: cannot read the script %s\n", cl.scriptFile.c_str());
@@ -163,7 +171,9 @@ int RunFrontline(const std::vector<std::string>& args) {
     });
   }
   if (cl.checkContent) cl.run.headless = true;  // checking files needs no window or sound
-  if (cl.run.headless && !cl.run.seedGiven) cl.run.seed = 1;
+  // Headless runs, recordings and replays use a fixed seed unless one is given, so that they can
+  // be reproduced.
+  if ((cl.run.headless || !cl.recordFile.empty() || !cl.replayFile.empty()) && !cl.run.seedGiven) cl.run.seed = 1;
   if (!cl.run.headless && !cl.run.seedGiven)
     cl.run.seed = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 
@@ -198,6 +208,16 @@ int RunFrontline(const std::vector<std::string>& args) {
           result = 2;
         }
       }
+      bool deviceRecording = !cl.recordFile.empty() && !cl.run.headless;
+      if (result == 0 && (deviceRecording || deviceReplay)) {
+        auto& hook = deviceReplay ? hooks.replayDevices : hooks.recordDevices;
+        const std::string& path = deviceReplay ? cl.replayFile : cl.recordFile;
+        if (!hook) error = "no input service in this run";
+        if (!hook || !hook(path, error)) {
+          std::fprintf(stderr, "frontline: %s: %s\n", path.c_str(), error.c_str());
+          result = 2;
+        }
+      }
       if (result == 0 && !engine.scenes().LoadNow(cl.scene, &error)) {
         std::fprintf(stderr, "frontline: %s\n", error.c_str());
         result = 2;
@@ -208,7 +228,11 @@ int RunFrontline(const std::vector<std::string>& args) {
         while (!engine.quitRequested()) {
           if (runner && !runner->BeforeFrame()) break;
           float dt = cl.run.fixedFrameTime;
-          if (!cl.run.headless) {
+          if (deviceReplay) {
+            std::optional<float> replayed = hooks.replayFrameTime ? hooks.replayFrameTime() : std::nullopt;
+            if (!replayed) break;  // the recording has run out
+            dt = *replayed;
+          } else if (!cl.run.headless) {
             auto now = std::chrono::steady_clock::now();
             dt = std::chrono::duration<float>(now - last).count();
             last = now;
@@ -227,7 +251,8 @@ int RunFrontline(const std::vector<std::string>& args) {
           if (cl.seconds >= 0 && engine.time().unscaledTimeExact + 1e-9 >= cl.seconds) break;
         }
         if (runner && runner->failures() > 0) result = 1;
-        if (!cl.recordFile.empty()) {
+        if (deviceRecording && hooks.stopRecording) hooks.stopRecording();
+        if (!cl.recordFile.empty() && !deviceRecording) {
           std::vector<std::pair<int64_t, std::string>> actions;
           if (runner) actions = runner->actions();
           std::ofstream rec(cl.recordFile, std::ios::trunc);

@@ -53,6 +53,10 @@ struct ScriptHooks {
   std::function<bool(SceneObject& object, std::string& error)> click;
   // Returns false with a note when there is no renderer.
   std::function<bool(const std::string& path, std::string& note)> screenshot;
+  // Whole-frame recording of the input devices (windowed runs) and its replay.
+  std::function<bool(const std::string& path, std::string& error)> recordDevices, replayDevices;
+  std::function<std::optional<float>()> replayFrameTime;  // frame time of the next replayed frame
+  std::function<void()> stopRecording;
 };
 
 // Splits a line into words; double quotes group words and allow \" inside.

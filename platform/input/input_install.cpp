@@ -36,6 +36,23 @@ const bool kScriptHooks = (RegisterScriptHookProvider([](Engine& engine, ScriptH
                                e->Get<Input>().SetAxis(name, value);
                                return true;
                              };
+                             hooks.recordDevices = [e](const std::string& path, std::string& error) {
+                               InputSystem* input = e->Find<InputSystem>();
+                               if (!input) return error = "no input service in this run", false;
+                               return input->StartRecording(path, &error);
+                             };
+                             hooks.replayDevices = [e](const std::string& path, std::string& error) {
+                               InputSystem* input = e->Find<InputSystem>();
+                               if (!input) return error = "no input service in this run", false;
+                               return input->StartReplayFile(path, &error);
+                             };
+                             hooks.replayFrameTime = [e]() -> std::optional<float> {
+                               InputSystem* input = e->Find<InputSystem>();
+                               return input ? input->NextReplayFrameTime() : std::nullopt;
+                             };
+                             hooks.stopRecording = [e] {
+                               if (InputSystem* input = e->Find<InputSystem>()) input->StopRecording();
+                             };
                            }),
                            true);
 
