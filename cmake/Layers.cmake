@@ -44,6 +44,13 @@ endfunction()
 # Component types register themselves from static initialisers; link their libraries whole so
 # that the linker keeps every registration (scene files name types the code never mentions).
 function(fl_link_components target)
-  # The libraries also stay ordinary link items, so their own dependencies follow them.
-  target_link_libraries(${target} PRIVATE -Wl,--whole-archive ${ARGN} -Wl,--no-whole-archive ${ARGN})
+  # The whole archives go among the link options, ahead of every object and library, so that no
+  # ordinary mention of the same library elsewhere on the line can load a member twice; the
+  # libraries also stay ordinary link items, so their own dependencies follow them.
+  foreach(lib ${ARGN})
+    # One SHELL: group per library: CMake would merge repeated plain flags.
+    target_link_options(${target} PRIVATE "SHELL:-Wl,--whole-archive $<TARGET_FILE:${lib}> -Wl,--no-whole-archive")
+    add_dependencies(${target} ${lib})
+  endforeach()
+  target_link_libraries(${target} PRIVATE ${ARGN})
 endfunction()

@@ -19,6 +19,7 @@ void NavSceneSettings::Describe(TypeBuilder<NavSceneSettings>& t) {
   t.Field("cellSize", &NavSceneSettings::cellSize);
   t.Field("cellHeight", &NavSceneSettings::cellHeight);
   t.Field("minRegionArea", &NavSceneSettings::minRegionArea);
+  t.Field("walkableLayers", &NavSceneSettings::walkableLayers);
 }
 
 namespace {

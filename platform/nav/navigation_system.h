@@ -45,6 +45,8 @@ struct NavSceneSettings {
   float cellSize = NavMeshSettings{}.cellSize;
   float cellHeight = NavMeshSettings{}.cellHeight;
   float minRegionArea = NavMeshSettings{}.minRegionArea;
+  // Layers whose static colliders make the walkable geometry.
+  LayerMask walkableLayers;
 
   NavMeshSettings mesh() const {
     return {agentRadius, agentHeight, maxClimb, maxSlope, cellSize, cellHeight, minRegionArea};

@@ -1,0 +1,61 @@
+// The bake's geometry comes from the scene's static colliders.
+#include <gtest/gtest.h>
+
+#include "../core/engine_fixture.h"
+#include "platform/core/services.h"
+#include "platform/nav/navigation_system.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/physics_world.h"
+
+namespace fl::test {
+namespace {
+
+class NavCollidersTest : public EngineTest {
+ protected:
+  NavCollidersTest() {
+    setenv("FRONTLINE_NAV_CACHE", "", 1);
+    RunConfig config;
+    config.headless = true;
+    InstallServices(engine, config);
+  }
+  SceneObject* Box(const char* name, Vector3 pos, Vector3 size, bool isStatic = true, bool trigger = false) {
+    SceneObject* o = engine.CreateObject(name);
+    o->SetStatic(isStatic);
+    o->transform().SetPosition(pos);
+    auto* box = o->AddComponent<BoxCollider>();
+    box->size = size;
+    box->isTrigger = trigger;
+    return o;
+  }
+};
+
+TEST_F(NavCollidersTest, StaticCollidersMakeTheMeshAndAWallIsWalkedAround) {
+  Box("Floor", {0, -0.5f, 0}, {20, 1, 20});
+  Box("Wall", {0, 1, 0}, {1, 2, 12});
+  Box("Crate", {5, 0.5f, 5}, {1, 1, 1}, /*isStatic=*/false);  // moves: not part of the bake
+  Box("Zone", {-5, 1, -5}, {2, 2, 2}, true, /*trigger=*/true);
+  NavigationSystem& nav = engine.Get<NavigationSystem>();
+  ASSERT_NE(nav.BuildNavMesh("test"), nullptr);
+  NavMeshPath path = nav.navMesh()->CalculatePath({-4, 0, 0}, {4, 0, 0});
+  ASSERT_EQ(path.status, NavMeshPathStatus::Complete);
+  EXPECT_GT(path.Length(), 8.0f + 1.0f);  // around the wall's end, not through it
+  // The dynamic crate and the trigger leave the floor under them walkable.
+  EXPECT_TRUE(nav.navMesh()->SamplePosition({5, 0, 5}, 0.3f).has_value());
+  EXPECT_TRUE(nav.navMesh()->SamplePosition({-5, 0, -5}, 0.3f).has_value());
+}
+
+TEST_F(NavCollidersTest, OnlyTheWalkableLayersCount) {
+  SceneObject* floor = Box("Floor", {0, -0.5f, 0}, {20, 1, 20});
+  floor->SetLayer(9);
+  NavigationSystem& nav = engine.Get<NavigationSystem>();
+  NavSceneSettings settings;
+  settings.walkableLayers = LayerMask::Of({0});
+  nav.SetSceneSettings(settings);
+  EXPECT_EQ(nav.BuildNavMesh("test"), nullptr);
+  settings.walkableLayers = LayerMask::Of({0, 9});
+  nav.SetSceneSettings(settings);
+  EXPECT_NE(nav.BuildNavMesh("test"), nullptr);
+}
+
+}  // namespace
+}  // namespace fl::test
