@@ -11,9 +11,9 @@
 #include "player/input_control.h"
 #include "player/smooth_mouse_look.h"
 
-using fl::Mathf::Clamp;
 using fl::Quaternion;
 using fl::Vector3;
+using fl::Mathf::Clamp;
 
 void CameraControl::Describe(fl::TypeBuilder<CameraControl>& t) {
   t.Field("allowThirdPerson", &CameraControl::allowThirdPerson);
@@ -80,7 +80,8 @@ void CameraControl::OnFrame() {
     LandingDip(now);
     return;
   }
-  if (fl::Animator* a = AnimatorComponent.get(); a && a->isInitialized() && a->GetCurrentNormalizedTime() > 0.99f)
+  if (fl::Animator* a = AnimatorComponent.get();
+      a && a->isInitialized() && a->GetCurrentNormalizedTime() > 0.99f)
     CameraAnglesAnim = Vector3::Zero();
 
   if (allowThirdPerson) ViewModeSwitching(now);
@@ -93,11 +94,14 @@ void CameraControl::OnFrame() {
   } else {
     Vector3 camPosAnim = CamAndWeapAnimsComponent.Vec3("camPosAnim");
     Vector3 bob = IronsightsComponent.Vec3("camPositionBobAmt");
-    camPos = tempLerpPos + player.right() * (camPosAnim.x * bob.x) + Vector3{0, dampOrg + camPosAnim.y * bob.y, 0};
+    camPos =
+        tempLerpPos + player.right() * (camPosAnim.x * bob.x) + Vector3{0, dampOrg + camPosAnim.y * bob.y, 0};
   }
 
-  if (thirdPersonActive) ThirdPerson(now);
-  else FirstPerson(now);
+  if (thirdPersonActive)
+    ThirdPerson(now);
+  else
+    FirstPerson(now);
   LandingDip(now);
 }
 
@@ -150,8 +154,9 @@ void CameraControl::FollowBody(float now) {
     lerpSpeedAmt = 0;
   } else {
     bool removeRoot = !FPSPlayerComponent || FPSPlayerComponent->removePrefabRoot;
-    fl::Transform* normalParent =
-        removeRoot || !FPSWalkerComponent || !FPSWalkerComponent->mainObj ? nullptr : &FPSWalkerComponent->mainObj->transform();
+    fl::Transform* normalParent = removeRoot || !FPSWalkerComponent || !FPSWalkerComponent->mainObj
+                                      ? nullptr
+                                      : &FPSWalkerComponent->mainObj->transform();
     bool onPlatform = player.parent() != normalParent;
     lerpSpeedAmt = fl::Mathf::MoveTowards(lerpSpeedAmt, onPlatform ? 0.01f : camSmoothSpeed, t.deltaTime);
   }
@@ -161,10 +166,14 @@ void CameraControl::FollowBody(float now) {
   if (FPSWalkerComponent) {
     const FPSRigidBodyWalker& w = *FPSWalkerComponent;
     dampOrg = fl::Mathf::SmoothDamp(dampOrg, w.midPos, dampVelocity, w.camDampSpeed, t.smoothDeltaTime);
-    if (w.crouched && w.moving) stancePos = offsetAmt.y * 0.5f;
-    else if (w.prone) stancePos = offsetAmt.y * -0.7f;
-    else if (w.swimming && Zoomed()) stancePos = offsetAmt.y * -0.3f;
-    else stancePos = 0;
+    if (w.crouched && w.moving)
+      stancePos = offsetAmt.y * 0.5f;
+    else if (w.prone)
+      stancePos = offsetAmt.y * -0.7f;
+    else if (w.swimming && Zoomed())
+      stancePos = offsetAmt.y * -0.3f;
+    else
+      stancePos = 0;
   }
   stancePosAmt = fl::Mathf::Lerp(stancePosAmt, stancePos, t.deltaTime * 4.0f);
 }
@@ -204,17 +213,24 @@ void CameraControl::FirstPersonAngles() {
   bool sprinting = w && w->canRun;
   const ComponentLink& aim = IronsightsComponent;
 
-  if (t.timeSinceLevelLoad < 1.0f) returnSpeedAmt = 32;
-  else returnSpeedAmt = viewUnderwater ? aim.Float("rollReturnSpeedSwim", 2) : aim.Float("rollReturnSpeed", 4);
+  if (t.timeSinceLevelLoad < 1.0f)
+    returnSpeedAmt = 32;
+  else
+    returnSpeedAmt = viewUnderwater ? aim.Float("rollReturnSpeedSwim", 2) : aim.Float("rollReturnSpeed", 4);
   rollAmt = sprinting ? aim.Float("sprintStrafeRoll", 2) : aim.Float("walkStrafeRoll", 1);
-  if (sprinting) lookRollAmt = (1 - t.timeScale) * -1000.0f * aim.Float("btLookRoll", 1);
-  else if (viewUnderwater) lookRollAmt = aim.Float("swimLookRoll", 1) * -100.0f;
-  else if (t.timeScale < 1) lookRollAmt = (1 - t.timeScale) * -500.0f * aim.Float("btLookRoll", 1);
-  else lookRollAmt = aim.Float("lookRoll", 1) * -100.0f;
+  if (sprinting)
+    lookRollAmt = (1 - t.timeScale) * -1000.0f * aim.Float("btLookRoll", 1);
+  else if (viewUnderwater)
+    lookRollAmt = aim.Float("swimLookRoll", 1) * -100.0f;
+  else if (t.timeScale < 1)
+    lookRollAmt = (1 - t.timeScale) * -500.0f * aim.Float("btLookRoll", 1);
+  else
+    lookRollAmt = aim.Float("lookRoll", 1) * -100.0f;
 
   float dt = t.deltaTime;
   float s = returnSpeedAmt;
-  transform().SetLocalRotation(Quaternion::Slerp(transform().localRotation(), Quaternion::Identity(), dt * s));
+  transform().SetLocalRotation(
+      Quaternion::Slerp(transform().localRotation(), Quaternion::Identity(), dt * s));
   deltaAmt = Clamp(dt, 0.0f, 1.0f) * 75.0f;
 
   Vector3 a = CamAndWeapAnimsComponent.Vec3("camAngleAnim");
@@ -225,8 +241,8 @@ void CameraControl::FirstPersonAngles() {
   float side = aim.Float("side");
   tempCamAngles.x = angles.x - a.y * b.y * deltaAmt + deltaAmt * CameraAnglesAnim.x;
   tempCamAngles.y = angles.y - a.x * b.x * deltaAmt + deltaAmt * CameraAnglesAnim.y;
-  tempCamAngles.z = angles.z - a.z * b.z * deltaAmt + deltaAmt * CameraAnglesAnim.z - 3.0f * leanAmt * dt * s -
-                    inputX * rollAmt * dt * s - side * lookRollAmt * dt * s;
+  tempCamAngles.z = angles.z - a.z * b.z * deltaAmt + deltaAmt * CameraAnglesAnim.z -
+                    3.0f * leanAmt * dt * s - inputX * rollAmt * dt * s - side * lookRollAmt * dt * s;
   transform().SetLocalEulerAngles(tempCamAngles);
 }
 
@@ -245,19 +261,26 @@ void CameraControl::LandingDip(float now) {
     landState = false;
   }
   float since = now - landStartTime;
-  if (since < landTime * 0.5f) landValue -= landAmt * std::min(0.1f, dt);
-  else if (since < landTime) landValue += landAmt * std::min(0.1f, dt);
-  else landValue = 0;
+  if (since < landTime * 0.5f)
+    landValue -= landAmt * std::min(0.1f, dt);
+  else if (since < landTime)
+    landValue += landAmt * std::min(0.1f, dt);
+  else
+    landValue = 0;
   gunDown = landValue * (Zoomed() ? 0.1f : 0.3f);
   IronsightsComponent.SetFloat("jumpAmt", now - movingTime < 0.75f ? 0.0f : gunDown);
 }
 
 // ---- Helpers ------------------------------------------------------------------------------------
 
-float CameraControl::ClampAngle(float angle, float min, float max) { return SmoothMouseLook::ClampAngle(angle, min, max); }
+float CameraControl::ClampAngle(float angle, float min, float max) {
+  return SmoothMouseLook::ClampAngle(angle, min, max);
+}
 
 fl::Transform* CameraControl::LookTransform() const { return transform().parent(); }
 
-fl::Transform* CameraControl::PlayerTransform() const { return playerObj ? &playerObj->transform() : nullptr; }
+fl::Transform* CameraControl::PlayerTransform() const {
+  return playerObj ? &playerObj->transform() : nullptr;
+}
 
 bool CameraControl::Zoomed() const { return FPSPlayerComponent && FPSPlayerComponent->zoomed; }

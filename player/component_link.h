@@ -61,7 +61,9 @@ class ComponentLink {
   bool Write(std::string_view field, const fl::Value& value) const;
   bool SetFloat(std::string_view field, float v) const { return Write(field, v); }
   bool SetBool(std::string_view field, bool v) const { return Write(field, v); }
-  bool SetVec3(std::string_view field, fl::Vector3 v) const { return Write(field, fl::Value::Array{v.x, v.y, v.z}); }
+  bool SetVec3(std::string_view field, fl::Vector3 v) const {
+    return Write(field, fl::Value::Array{v.x, v.y, v.z});
+  }
 
   // Runs the component's handler for `message`.
   bool Call(std::string_view message, const fl::Value& arg = {}) const;

@@ -157,7 +157,8 @@ void FPSPlayer::DropPrefabRoot() {
 }
 
 void FPSPlayer::FindLinks() {
-  if (fl::Camera* main = fl::Camera::Main(engine())) CameraControlComponent = main->GetComponent<CameraControl>();
+  if (fl::Camera* main = fl::Camera::Main(engine()))
+    CameraControlComponent = main->GetComponent<CameraControl>();
   if (!CameraControlComponent) CameraControlComponent = engine().FindObjectOfType<CameraControl>(true);
   IronsightsComponent.FindOn(&object());
   InputComponent = GetComponent<InputControl>();
@@ -189,10 +190,16 @@ void FPSPlayer::SetUpHud() {
   ShowHealth();
   if (healthUiObj)
     if (fl::Text* text = healthUiObj->GetComponent<fl::Text>()) text->color = fl::Color::White();
-  if (usePlayerHunger) ShowVitals(hungerUiObj, hungerUiObjShadow, hungerPoints);
-  else for (auto* o : {&hungerUiObj, &hungerUiObjShadow}) if (*o) (*o)->SetActive(false);
-  if (usePlayerThirst) ShowVitals(thirstUiObj, thirstUiObjShadow, thirstPoints);
-  else for (auto* o : {&thirstUiObj, &thirstUiObjShadow}) if (*o) (*o)->SetActive(false);
+  if (usePlayerHunger)
+    ShowVitals(hungerUiObj, hungerUiObjShadow, hungerPoints);
+  else
+    for (auto* o : {&hungerUiObj, &hungerUiObjShadow})
+      if (*o) (*o)->SetActive(false);
+  if (usePlayerThirst)
+    ShowVitals(thirstUiObj, thirstUiObjShadow, thirstPoints);
+  else
+    for (auto* o : {&thirstUiObj, &thirstUiObjShadow})
+      if (*o) (*o)->SetActive(false);
 
   const fl::Prefs* prefs = engine().Find<fl::Prefs>();
   bool waveMode = prefs && prefs->GetInt("Game Type", 0) == 2;
@@ -208,9 +215,15 @@ void FPSPlayer::OnFrame() {
   TogglePause();
   UpdateBulletTime();
   switch (IronsightsComponent.Int("zoomMode", 2)) {
-    case 0: zoomDelay = 0; break;
-    case 1: zoomDelay = 999; break;
-    default: zoomDelay = 0.4f; break;
+    case 0:
+      zoomDelay = 0;
+      break;
+    case 1:
+      zoomDelay = 999;
+      break;
+    default:
+      zoomDelay = 0.4f;
+      break;
   }
   UpdateHungerAndThirst(now);
 }
@@ -248,7 +261,8 @@ void FPSPlayer::UpdateBulletTime() {
   fl::Time& t = engine().time();
   if (InputComponent && InputComponent->bulletTimePress) {
     bulletTimeActive = !bulletTimeActive;
-    if (FPSWalkerComponent) FPSWalkerComponent->moveSpeedMult = bulletTimeActive ? std::max(sloMoMoveSpeed, 1.0f) : 1.0f;
+    if (FPSWalkerComponent)
+      FPSWalkerComponent->moveSpeedMult = bulletTimeActive ? std::max(sloMoMoveSpeed, 1.0f) : 1.0f;
   }
   if (otherfx) otherfx->pitch = t.timeScale;
   if (hitmarkfx) hitmarkfx->pitch = t.timeScale;
@@ -268,14 +282,17 @@ void FPSPlayer::UpdateBulletTime() {
       bullettimefxstate = false;
       if (FPSWalkerComponent) FPSWalkerComponent->moveSpeedMult = 1;
     }
-    if (std::fabs(t.timeScale - 1.0f) < 0.05f) t.timeScale = 1;
-    else t.timeScale = fl::Mathf::MoveTowards(t.timeScale, 1.0f, step);
+    if (std::fabs(t.timeScale - 1.0f) < 0.05f)
+      t.timeScale = 1;
+    else
+      t.timeScale = fl::Mathf::MoveTowards(t.timeScale, 1.0f, step);
   }
 }
 
 void FPSPlayer::UpdateHungerAndThirst(float now) {
   if (usePlayerHunger) {
-    for (auto* o : {&hungerUiObj, &hungerUiObjShadow}) if (*o) (*o)->SetActive(true);
+    for (auto* o : {&hungerUiObj, &hungerUiObjShadow})
+      if (*o) (*o)->SetActive(true);
     if (now - lastHungerTime > hungerInterval) UpdateHunger(1);
     if (hungerPoints == maxHungerPoints && hitPoints > 0 && now - lastStarveTime > starveInterval) {
       FlashPain(PainColor);
@@ -283,10 +300,12 @@ void FPSPlayer::UpdateHungerAndThirst(float now) {
       timeLastDamaged = lastStarveTime = now;
     }
   } else {
-    for (auto* o : {&hungerUiObj, &hungerUiObjShadow}) if (*o) (*o)->SetActive(false);
+    for (auto* o : {&hungerUiObj, &hungerUiObjShadow})
+      if (*o) (*o)->SetActive(false);
   }
   if (usePlayerThirst) {
-    for (auto* o : {&thirstUiObj, &thirstUiObjShadow}) if (*o) (*o)->SetActive(true);
+    for (auto* o : {&thirstUiObj, &thirstUiObjShadow})
+      if (*o) (*o)->SetActive(true);
     if (now - lastThirstTime > thirstInterval) UpdateThirst(1);
     if (thirstPoints == maxThirstPoints && hitPoints > 0 && now - lastThirstDmgTime > thirstDmgInterval) {
       FlashPain(PainColor);
@@ -294,7 +313,8 @@ void FPSPlayer::UpdateHungerAndThirst(float now) {
       timeLastDamaged = lastThirstDmgTime = now;
     }
   } else {
-    for (auto* o : {&thirstUiObj, &thirstUiObjShadow}) if (*o) (*o)->SetActive(false);
+    for (auto* o : {&thirstUiObj, &thirstUiObjShadow})
+      if (*o) (*o)->SetActive(false);
   }
 }
 
@@ -359,13 +379,17 @@ void FPSPlayer::ShowHealth() {
   fl::Text* text = healthUiObj->GetComponent<fl::Text>();
   HealthText* h = healthUiObj->GetComponent<HealthText>();
   if (!text) return;
-  if (hitPoints <= 25) text->color = fl::Color::Red();
-  else if (hitPoints <= 40) text->color = fl::Color::Yellow();
-  else if (h) text->color = h->textColor;
+  if (hitPoints <= 25)
+    text->color = fl::Color::Red();
+  else if (hitPoints <= 40)
+    text->color = fl::Color::Yellow();
+  else if (h)
+    text->color = h->textColor;
 }
 
 // Hunger and thirst texts: the value rounded, red above 85, yellow above 65.
-void FPSPlayer::ShowVitals(const fl::Ref<fl::SceneObject>& main, const fl::Ref<fl::SceneObject>& shadow, float value) {
+void FPSPlayer::ShowVitals(const fl::Ref<fl::SceneObject>& main, const fl::Ref<fl::SceneObject>& shadow,
+                           float value) {
   float shown = fl::Mathf::Round(value);
   for (const auto* o : {&main, &shadow}) {
     if (!*o) continue;

@@ -82,8 +82,8 @@ class FPSPlayer : public fl::Component {
 
   // HUD objects.
   fl::Ref<fl::SceneObject> healthUiObj, healthUiObjShadow, ammoUiObj, ammoUiObjShadow, hungerUiObj,
-      hungerUiObjShadow, thirstUiObj, thirstUiObjShadow, helpGuiObj, helpGuiObjShadow, waveUiObj, waveUiObjShadow,
-      warmupUiObj, warmupUiObjShadow, canvasObj, painFadeObj, levelLoadFadeObj;
+      hungerUiObjShadow, thirstUiObj, thirstUiObjShadow, helpGuiObj, helpGuiObjShadow, waveUiObj,
+      waveUiObjShadow, warmupUiObj, warmupUiObjShadow, canvasObj, painFadeObj, levelLoadFadeObj;
 
   // ---- Aiming, crosshair and use (their rules build on these fields) ----
   fl::LayerMask rayMask;

@@ -14,8 +14,8 @@
 #include "player/one_shot_sound.h"
 #include "player/smooth_mouse_look.h"
 
-using fl::Mathf::Clamp;
 using fl::Vector3;
+using fl::Mathf::Clamp;
 
 void FPSRigidBodyWalker::Describe(fl::TypeBuilder<FPSRigidBodyWalker>& t) {
   t.Field("leanObj", &FPSRigidBodyWalker::leanObj);
@@ -145,7 +145,8 @@ void FPSRigidBodyWalker::OnEnable() {
 void FPSRigidBodyWalker::OnStart() {
   if (!RigidbodyComponent || !capsule) OnEnable();
   if (!capsule) {
-    fl::LogError("FPSRigidBodyWalker on \"" + object().Path() + "\" needs a CapsuleCollider on the same object");
+    fl::LogError("FPSRigidBodyWalker on \"" + object().Path() +
+                 "\" needs a CapsuleCollider on the same object");
     SetEnabled(false);
     return;
   }
@@ -158,7 +159,8 @@ void FPSRigidBodyWalker::OnStart() {
   FPSPlayerComponent = GetComponent<FPSPlayer>();
   InputComponent = GetComponent<InputControl>();
   if (!CameraControlComponent) {
-    if (fl::Camera* main = fl::Camera::Main(engine())) CameraControlComponent = main->GetComponent<CameraControl>();
+    if (fl::Camera* main = fl::Camera::Main(engine()))
+      CameraControlComponent = main->GetComponent<CameraControl>();
   }
   if (CameraControlComponent) CameraAnimatorComponent = CameraControlComponent->GetComponent<fl::Animator>();
   // 2. to 4.
@@ -172,9 +174,15 @@ void FPSRigidBodyWalker::OnStart() {
   zoomSpeedPercentage = Clamp(zoomSpeedPercentage, 0.0f, 1.0f);
   // 5. Stamina and sprint set-up.
   switch (sprintMode) {
-    case sprintType::hold: sprintDelay = 0; break;
-    case sprintType::toggle: sprintDelay = 999; break;
-    case sprintType::both: sprintDelay = 0.4f; break;
+    case sprintType::hold:
+      sprintDelay = 0;
+      break;
+    case sprintType::toggle:
+      sprintDelay = 999;
+      break;
+    case sprintType::both:
+      sprintDelay = 0.4f;
+      break;
   }
   staminaForSprintAmt = staminaForSprint;
   moveSpeedMult = 1;
@@ -221,7 +229,8 @@ void FPSRigidBodyWalker::FaceLookYaw() {
   fl::Quaternion local = fl::Quaternion::Euler(0, look.localEulerAngles().y, 0);
   fl::Quaternion world = fl::Quaternion::Euler(0, look.eulerAngles().y, 0);
   // Setting a body's pose teleports it: only touch the transform when the yaw really changed.
-  if (fl::Quaternion::Angle(myTransform->localRotation(), local) > 1e-4f) myTransform->SetLocalRotation(local);
+  if (fl::Quaternion::Angle(myTransform->localRotation(), local) > 1e-4f)
+    myTransform->SetLocalRotation(local);
   if (fl::Quaternion::Angle(myTransform->rotation(), world) > 1e-4f) myTransform->SetRotation(world);
   myUpVec = myTransform->up();
 }
@@ -266,7 +275,8 @@ void FPSRigidBodyWalker::JumpAndLanding() {
       }
       if (jumpingAnims) WeaponPivotComponent.Call("PlayJumpAnim");
       FireCameraTrigger("CamJump");
-      if (RigidbodyComponent) RigidbodyComponent->AddForce({0, JumpVelocityChange(), 0}, fl::ForceMode::VelocityChange);
+      if (RigidbodyComponent)
+        RigidbodyComponent->AddForce({0, JumpVelocityChange(), 0}, fl::ForceMode::VelocityChange);
       jumping = true;
     }
   }
@@ -315,7 +325,9 @@ float FPSRigidBodyWalker::LookPitch() const {
 
 bool FPSRigidBodyWalker::PronePitchLimited() const { return prone && LookPitch() > 25.0f; }
 
-float FPSRigidBodyWalker::HitPoints() const { return FPSPlayerComponent ? FPSPlayerComponent->hitPoints : 100.0f; }
+float FPSRigidBodyWalker::HitPoints() const {
+  return FPSPlayerComponent ? FPSPlayerComponent->hitPoints : 100.0f;
+}
 
 bool FPSRigidBodyWalker::Restarting() const { return FPSPlayerComponent && FPSPlayerComponent->restarting; }
 

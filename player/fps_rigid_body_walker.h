@@ -12,7 +12,7 @@
 // - Physics step (OnPhysicsStep): nothing while the time scale is 0 or less; otherwise the
 //   current weapon, cast geometry, the input step, ground contact with step-up, landing and fall
 //   damage, speed ramps, ground detection and slope, the movement force, gravity and the upward
-//   speed limit, in that order (fps_rigid_body_walker.cpp lists them).
+//   speed limit, in that order (walker/walker_motion.cpp lists them).
 // - Contacts: moving platforms (objects with a component registered as MovingPlatform or
 //   MovingElevator) carry the body and the camera object by parenting; steep contacts set
 //   capsuleTooSteep.
@@ -62,15 +62,15 @@ class FPSRigidBodyWalker : public fl::Component {
   fl::Ref<fl::Rigidbody> RigidbodyComponent;
   fl::Ref<fl::CapsuleCollider> capsule;
   fl::Ref<fl::SphereCollider> sphereCol;
-  fl::Ref<fl::SceneObject> leanObj;          // scene value
+  fl::Ref<fl::SceneObject> leanObj;  // scene value
   fl::Ref<fl::CapsuleCollider> leanCol;
-  fl::Ref<fl::SceneObject> mainObj;          // scene value: the player's root object
-  fl::Ref<fl::SceneObject> weaponObj;        // scene value: the weapon root
-  fl::Ref<fl::SceneObject> CameraObj;        // scene value: the look object
+  fl::Ref<fl::SceneObject> mainObj;    // scene value: the player's root object
+  fl::Ref<fl::SceneObject> weaponObj;  // scene value: the weapon root
+  fl::Ref<fl::SceneObject> CameraObj;  // scene value: the look object
   fl::Transform* myTransform = nullptr;
   fl::Ref<fl::SceneObject> PlayerCharacterObj;  // the visible body, set by that component
   ComponentLink PlayerCharacterComponent{"PlayerCharacter"};
-  fl::LayerMask clipMask;                    // every ray, sphere and capsule test of this component
+  fl::LayerMask clipMask;  // every ray, sphere and capsule test of this component
 
   // ---- Settings ----
   float walkSpeed = 4;
@@ -132,7 +132,7 @@ class FPSRigidBodyWalker : public fl::Component {
   // ---- Fixed internal values ----
   float InputLerpSpeed = 12;
   int maxVelocityChange = 5;
-  float rayCastHeight = 2.6f;      // set at start to 1.3 x capsule height
+  float rayCastHeight = 2.6f;        // set at start to 1.3 x capsule height
   float capsuleCheckRadius = 0.45f;  // 0.9 x capsule radius, every frame
 
   // ---- Published state ----
@@ -246,8 +246,7 @@ class FPSRigidBodyWalker : public fl::Component {
   std::optional<fl::RaycastHit> hit2;
   std::optional<fl::RaycastHit> stepHit;
   std::optional<fl::RaycastHit> stepHit2;
-  // Last hit point of the ground ray and the slope-probe ray (for the steepness rule).
-  fl::PhysicMaterial capsuleMaterial;
+  fl::PhysicMaterial capsuleMaterial;  // the capsule's material, switched by the friction rule
 
   static void Describe(fl::TypeBuilder<FPSRigidBodyWalker>& t);
 
@@ -311,4 +310,5 @@ class FPSRigidBodyWalker : public fl::Component {
   fl::RaycastQuery Ray(fl::Vector3 origin, fl::Vector3 dir, float distance) const;
 };
 
-FL_ENUM_NAMES(sprintType, {sprintType::hold, "hold"}, {sprintType::toggle, "toggle"}, {sprintType::both, "both"})
+FL_ENUM_NAMES(sprintType, {sprintType::hold, "hold"}, {sprintType::toggle, "toggle"},
+              {sprintType::both, "both"})

@@ -38,9 +38,11 @@ FL_REGISTER_COMPONENT(SmoothMouseLook)
 void SmoothMouseLook::OnStart() {
   CameraControlComponent = GetComponentInChildren<CameraControl>(true);
   if (!CameraControlComponent) {
-    if (fl::Camera* main = fl::Camera::Main(engine())) CameraControlComponent = main->GetComponent<CameraControl>();
+    if (fl::Camera* main = fl::Camera::Main(engine()))
+      CameraControlComponent = main->GetComponent<CameraControl>();
   }
-  if (CameraControlComponent && CameraControlComponent->playerObj) playerObj = CameraControlComponent->playerObj;
+  if (CameraControlComponent && CameraControlComponent->playerObj)
+    playerObj = CameraControlComponent->playerObj;
   if (playerObj) {
     InputComponent = playerObj->GetComponent<InputControl>();
     FPSPlayerComponent = playerObj->GetComponent<FPSPlayer>();
@@ -61,8 +63,10 @@ void SmoothMouseLook::OnFrame() {
 
   if (!dzAiming) {
     rotationX += lookX * sensitivityAmt * t.timeScale;
-    if (invertVerticalLook) rotationY -= lookY * sensitivityAmt * t.timeScale;
-    else rotationY += lookY * sensitivityAmt * t.timeScale;
+    if (invertVerticalLook)
+      rotationY -= lookY * sensitivityAmt * t.timeScale;
+    else
+      rotationY += lookY * sensitivityAmt * t.timeScale;
   }
   // Recoil that would push the view past a limit is folded into the aim at once.
   if (maximumY - lookY * sensitivityAmt * t.timeScale < recoilY) {
@@ -85,7 +89,8 @@ void SmoothMouseLook::OnFrame() {
   Quaternion target = originalRotation * xQuaternion * yQuaternion;
   Quaternion rotation = target;
   if (t.time - playerMovedTime > 0.1f)
-    rotation = Quaternion::Slerp(transform().rotation(), target, smoothSpeed * t.smoothDeltaTime * 60.0f / t.timeScale);
+    rotation = Quaternion::Slerp(transform().rotation(), target,
+                                 smoothSpeed * t.smoothDeltaTime * 60.0f / t.timeScale);
   Vector3 e = rotation.EulerAngles();
   transform().SetRotation(Quaternion::Euler(e.x, e.y, 0));
 }

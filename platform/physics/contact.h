@@ -6,7 +6,8 @@
 //   to a rigidbody on another object, the rigidbody's object as well. "this" is the receiving
 //   side, "other" the collider it touches.
 // - points lists the contact points of the step, each with a unit normal pointing from the other
-//   collider's surface towards this one (a body resting on the floor sees normals pointing up).
+//   collider's surface towards this one (a body resting on the floor sees normals pointing up)
+//   and the two colliders (the same as the Contact's: one Contact per pair of colliders).
 //   An End event has no points. The span is valid only during the call.
 // - relativeVelocity is this side's body velocity minus the other side's (static colliders count
 //   as still), taken before the step resolved the contact; zero for End events.
@@ -27,6 +28,8 @@ struct ContactPoint {
   Vector3 point;
   Vector3 normal;
   float separation = 0;  // negative while the shapes interpenetrate
+  Collider* thisCollider = nullptr;
+  Collider* otherCollider = nullptr;
 };
 
 struct Contact {

@@ -508,8 +508,8 @@ void PhysicsWorld::DeliverOne(const phys::PairEvent& e, const phys::ContactPoint
   pointsA.reserve(e.pointCount);
   pointsB.reserve(e.pointCount);
   for (uint32_t k = 0; k < e.pointCount && points; ++k) {
-    pointsA.push_back({points[k].point, points[k].normal, points[k].separation});
-    pointsB.push_back({points[k].point, -points[k].normal, points[k].separation});
+    pointsA.push_back({points[k].point, points[k].normal, points[k].separation, a, b});
+    pointsB.push_back({points[k].point, -points[k].normal, points[k].separation, b, a});
   }
   Contact ca{a, b, sa.body, sb.body, e.relativeVelocity, pointsA};
   Contact cb{b, a, sb.body, sa.body, -e.relativeVelocity, pointsB};

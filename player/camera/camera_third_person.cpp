@@ -59,7 +59,8 @@ void CameraControl::ThirdPerson(float now) {
     offsetAmt.x = fl::Mathf::Lerp(offsetAmt.x, 0, k);
     offsetAmt.y = fl::Mathf::Lerp(offsetAmt.y, fpZoomHeadHeight, k);
     zoomDistance = tpModeSwitchZoomDist;
-    currentDistance = fl::Mathf::SmoothDamp(currentDistance, 0, switchBackVelocity_, 0.075f, t.smoothDeltaTime);
+    currentDistance =
+        fl::Mathf::SmoothDamp(currentDistance, 0, switchBackVelocity_, 0.075f, t.smoothDeltaTime);
     if (smoothedDistance < tpModeSwitchZoomDist + 0.2f) {
       smoothedDistance = currentDistance = targetDistance = zoomDistance = 0;
       PlayerCharacterComponent.SetFloat("tpSwitchTime", now);
@@ -70,8 +71,9 @@ void CameraControl::ThirdPerson(float now) {
     }
   } else {
     targetDistance = AdjustLineOfSight(targetPos2, direction);
-    currentDistance = std::min(targetDistance + 0.5f, fl::Mathf::SmoothDamp(currentDistance, targetDistance,
-                                                                            distanceVelocity_, 0.15f, t.smoothDeltaTime));
+    currentDistance = std::min(
+        targetDistance + 0.5f,
+        fl::Mathf::SmoothDamp(currentDistance, targetDistance, distanceVelocity_, 0.15f, t.smoothDeltaTime));
     float k = fl::Mathf::Clamp01(t.deltaTime * 6.0f);
     offsetAmt = {fl::Mathf::Lerp(offsetAmt.x, offset.x, k), fl::Mathf::Lerp(offsetAmt.y, offset.y, k)};
     bool zoomed = FPSPlayerComponent && FPSPlayerComponent->zoomed;
@@ -88,7 +90,8 @@ void CameraControl::ThirdPerson(float now) {
       zoomDistance = previousZoomDist;
       zoomState = false;
     }
-    if (rotating && in) zoomDistance = fl::Mathf::Clamp(zoomDistance - 5.0f * in->mouseWheel, minZoom, maxZoom);
+    if (rotating && in)
+      zoomDistance = fl::Mathf::Clamp(zoomDistance - 5.0f * in->mouseWheel, minZoom, maxZoom);
   }
 
   // 5. Facing: the player turns with the camera while acting; otherwise the camera orbits alone.
@@ -109,7 +112,8 @@ void CameraControl::ThirdPerson(float now) {
 
   // 6. Placement.
   if (look) look->SetPosition(camPos);
-  transform().SetPosition(camPos + direction * (currentDistance + smoothedDistance) + player.up() * offsetAmt.y);
+  transform().SetPosition(camPos + direction * (currentDistance + smoothedDistance) +
+                          player.up() * offsetAmt.y);
   if (w && !w->moving) {
     IronsightsComponent.SetFloat("side", 0);
     IronsightsComponent.SetFloat("raise", 0);

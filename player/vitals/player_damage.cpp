@@ -35,8 +35,10 @@ void FPSPlayer::ApplyDamage(float damage, fl::Transform* attacker, bool isMeleeA
 
   if (now > gotHitTimer) {
     fl::Asset<fl::AudioClip> pain;
-    if (FPSWalkerComponent && FPSWalkerComponent->holdingBreath) pain = painDrown;
-    else if (!blocked && painBig && painLittle) pain = (damage > 30 || hitPoints < 40) ? painBig : painLittle;
+    if (FPSWalkerComponent && FPSWalkerComponent->holdingBreath)
+      pain = painDrown;
+    else if (!blocked && painBig && painLittle)
+      pain = (damage > 30 || hitPoints < 40) ? painBig : painLittle;
     if (pain) PlayOther(pain);
     gotHitTimer = now + random.Range(0.5f, 0.75f);
   }
@@ -47,8 +49,10 @@ void FPSPlayer::ApplyDamage(float damage, fl::Transform* attacker, bool isMeleeA
   ComponentLink weapon("WeaponBehavior");
   weapon.Set(WeaponBehaviorComponent.get());
   if (weapon.Bool("zoomIsBlock")) {
-    if (weapon.Bool("hitCancelsBlock")) zoomed = false;
-    else blockState = false;
+    if (weapon.Bool("hitCancelsBlock"))
+      zoomed = false;
+    else
+      blockState = false;
   }
   if (hitPoints < 1) object().SendMessage("Die");
 }
@@ -63,8 +67,8 @@ bool FPSPlayer::BlockHit(float& damage, fl::Transform* attacker, bool isMeleeAtt
   bool swinging = now < weapon.Float("shootStartTime") + weapon.Float("fireRate");
   Vector3 toAttacker = (attacker->position() - transform().position()).Normalized();
   bool inCone = Vector3::Dot(toAttacker, transform().forward()) > weapon.Float("blockCoverage");
-  if (!(weapon.Bool("zoomIsBlock") && defense > 0 && zoomed && (!weapon.Bool("onlyBlockMelee") || isMeleeAttack) &&
-        !swinging && inCone))
+  if (!(weapon.Bool("zoomIsBlock") && defense > 0 && zoomed &&
+        (!weapon.Bool("onlyBlockMelee") || isMeleeAttack) && !swinging && inCone))
     return false;
 
   if (otherfx) {
@@ -78,9 +82,10 @@ bool FPSPlayer::BlockHit(float& damage, fl::Transform* attacker, bool isMeleeAtt
   if (fl::SceneObject* particles = blockParticles.get(); particles && CameraControlComponent) {
     const CameraControl& cam = *CameraControlComponent;
     fl::Transform& camT = cam.transform();
-    Vector3 at = cam.thirdPersonActive
-                     ? transform().position() + camT.forward() * blockParticlesPos + transform().up() * 0.5f
-                     : camT.position() + camT.forward() * (blockParticlesPos + cam.zoomDistance + cam.currentDistance);
+    Vector3 at =
+        cam.thirdPersonActive
+            ? transform().position() + camT.forward() * blockParticlesPos + transform().up() * 0.5f
+            : camT.position() + camT.forward() * (blockParticlesPos + cam.zoomDistance + cam.currentDistance);
     particles->transform().SetPosition(at);
     for (fl::ParticleSystem* ps : particles->GetComponentsInChildren<fl::ParticleSystem>(true)) {
       int count = 0;

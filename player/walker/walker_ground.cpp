@@ -24,8 +24,8 @@ void FPSRigidBodyWalker::StepUp() {
     Vector3 d = checkDirection.Normalized();
     stepHit = p->Raycast(Ray(low, d, stepDist));
     // A near-vertical face ahead at knee height, free space above it at step height.
-    if (stepHit && now - lastStepTime > stepDelay && !stepHit->rigidbody && !p->Raycast(Ray(high, d, stepDist)) &&
-        Vector3::Angle(stepHit->normal, myUpVec) > 85.0f) {
+    if (stepHit && now - lastStepTime > stepDelay && !stepHit->rigidbody &&
+        !p->Raycast(Ray(high, d, stepDist)) && Vector3::Angle(stepHit->normal, myUpVec) > 85.0f) {
       stepHit2 = p->Raycast(Ray(high + d * stepDist, -myUpVec, maxStepHeight));
       if (stepHit2) {
         float ledge = maxStepHeight - stepHit2->distance;
@@ -86,9 +86,12 @@ void FPSRigidBodyWalker::DetectGround() {
   q.layerMask = clipMask.value;
   q.triggers = fl::QueryTriggers::Ignore;
   capHit = p->CapsuleCast(q);
-  if (capHit) grounded = true;
-  else if (climbing || swimming) grounded = true;
-  else if (Now() - lastStepTime > 0.3f) grounded = false;
+  if (capHit)
+    grounded = true;
+  else if (climbing || swimming)
+    grounded = true;
+  else if (Now() - lastStepTime > 0.3f)
+    grounded = false;
 
   // 3. The landing sound by the ground's tag.
   auto pick = [this](const char* field) {
@@ -104,11 +107,16 @@ void FPSRigidBodyWalker::DetectGround() {
     pick("dirtLand");
   } else if (capHit && !inWater && !swimming && capHit->collider) {
     const std::string& tag = capHit->collider->object().tag();
-    if (tag == "Water") pick("waterLand");
-    else if (tag == "Wood") pick("woodLand");
-    else if (tag == "Metal") pick("metalLand");
-    else if (tag == "Stone") pick("stoneLand");
-    else pick("dirtLand");
+    if (tag == "Water")
+      pick("waterLand");
+    else if (tag == "Wood")
+      pick("woodLand");
+    else if (tag == "Metal")
+      pick("metalLand");
+    else if (tag == "Stone")
+      pick("stoneLand");
+    else
+      pick("dirtLand");
   }
 
   // 4. The ground ray: slope steepness and the ground material for footsteps.

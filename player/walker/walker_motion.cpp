@@ -15,7 +15,8 @@ void FPSRigidBodyWalker::OnPhysicsStep() {
   if (time().timeScale <= 0) return;
   float dt = time().fixedDeltaTime;
 
-  WeaponBehaviorComponent.Set(FPSPlayerComponent ? FPSPlayerComponent->WeaponBehaviorComponent.get() : nullptr);
+  WeaponBehaviorComponent.Set(FPSPlayerComponent ? FPSPlayerComponent->WeaponBehaviorComponent.get()
+                                                 : nullptr);
   CastGeometry();
   velocity = RigidbodyComponent->velocity();
   if (HitPoints() > 1) InputStep(dt);
@@ -121,11 +122,15 @@ void FPSRigidBodyWalker::InputStep(float dt) {
 // step.
 void FPSRigidBodyWalker::SpeedRamps(float dt) {
   auto ramp = [dt](float& value, float target, float riseRate, float fallRate) {
-    if (value < target - 0.1f) value += riseRate * dt;
-    else if (value > target + 0.1f) value -= fallRate * dt;
+    if (value < target - 0.1f)
+      value += riseRate * dt;
+    else if (value > target + 0.1f)
+      value -= fallRate * dt;
   };
-  if (canRun) ramp(speed, sprintSpeed, 12, 12);
-  else ramp(speed, swimming ? swimSpeed : walkSpeed * moveSpeedMult, 16, 16);
+  if (canRun)
+    ramp(speed, sprintSpeed, 12, 12);
+  else
+    ramp(speed, swimming ? swimSpeed : walkSpeed * moveSpeedMult, 16, 16);
 
   auto toward = [dt](float& value, bool lower, float bound) {
     if (lower) {

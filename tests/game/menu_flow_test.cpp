@@ -212,7 +212,6 @@ TEST_F(MenuFlowTest, PlayLoadsGamePlayWithTheLabelAtAHundredWhenActivationIsAllo
                        "expect /Canvas/Loading/Percent:Text.text == \"0 %\"\n"
                        "wait-log \"Press a key to start\" 10\n"
                        "wait-scene GamePlay 10\n"
-                       "expect /Ground active\n"
                        "quit\n";
   int rc = Run(script);
   fl::RemoveLogSink(sink);

@@ -46,6 +46,8 @@ TEST_F(EventsTest, ContactBeginsStaysAndEndsOnBothSides) {
   EXPECT_LT(floorLog->beginNormals[0].y, -0.99f);
   const Contact& heard = boxLog->begins[0];
   EXPECT_EQ(&heard.otherObject(), floor);
+  EXPECT_EQ(heard.otherCollider, floor->GetComponent<BoxCollider>());
+  EXPECT_EQ(heard.thisCollider, box->GetComponent<BoxCollider>());
   EXPECT_EQ(heard.otherRigidbody, nullptr);
   EXPECT_EQ(heard.thisRigidbody, box->GetComponent<Rigidbody>());
   // Falling 1.5 m: about 5.4 m/s down, relative to the still floor.

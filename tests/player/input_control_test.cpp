@@ -25,13 +25,11 @@ struct DeadZoneCase {
 
 TEST_F(InputControlTest, RadialDeadZoneCutsTheCentreAndRescalesTheRest) {
   const DeadZoneCase cases[] = {
-      {{0.15f, 0}, {0, 0}},           // inside the zone
-      {{0.2f, 0}, {0, 0}},            // exactly on its edge
-      {{0, -0.2f}, {0, 0}},
-      {{1, 0}, {1, 0}},               // full deflection stays a unit vector
-      {{0, -1}, {0, -1}},
-      {{0.6f, 0}, {0.5f, 0}},         // linear in between
-      {{1, 1}, {1.0732f, 1.0732f}},   // longer than 1 comes out longer than 1
+      {{0.15f, 0}, {0, 0}},                                  // inside the zone
+      {{0.2f, 0}, {0, 0}},                                   // exactly on its edge
+      {{0, -0.2f}, {0, 0}},         {{1, 0}, {1, 0}},        // full deflection stays a unit vector
+      {{0, -1}, {0, -1}},           {{0.6f, 0}, {0.5f, 0}},  // linear in between
+      {{1, 1}, {1.0732f, 1.0732f}},                          // longer than 1 comes out longer than 1
   };
   for (const DeadZoneCase& c : cases) {
     Vector2 v = InputControl::RadialDeadZone(c.stick, 0.2f);

@@ -13,9 +13,9 @@ struct ClampCase {
 
 TEST(ClampAngle, KeepsTheRemainderAndClamps) {
   const ClampCase cases[] = {
-      {370, -360, 360, 10},  {-370, -360, 360, -10}, {720, -360, 360, 0},  {359, -360, 360, 359},
-      {100, -85, 85, 85},    {-100, -85, 85, -85},   {445, -85, 85, 85},   {-445, -85, 85, -85},
-      {30, -85, 85, 30},     {-725, -360, 360, -5},
+      {370, -360, 360, 10}, {-370, -360, 360, -10}, {720, -360, 360, 0}, {359, -360, 360, 359},
+      {100, -85, 85, 85},   {-100, -85, 85, -85},   {445, -85, 85, 85},  {-445, -85, 85, -85},
+      {30, -85, 85, 30},    {-725, -360, 360, -5},
   };
   for (const ClampCase& c : cases) {
     EXPECT_FLOAT_EQ(SmoothMouseLook::ClampAngle(c.angle, c.min, c.max), c.expected) << c.angle;
@@ -103,7 +103,8 @@ TEST_F(LookTest, SmoothingSettlesInTheSameRealTimeAtHalfTimeScale) {
     Steps(1);
     input->SetAxis("Mouse X", 0);
     int frames = 1;
-    while (std::fabs(Mathf::DeltaAngle(look->transform().eulerAngles().y, look->rotationX)) > 1.0f && frames < 500) {
+    while (std::fabs(Mathf::DeltaAngle(look->transform().eulerAngles().y, look->rotationX)) > 1.0f &&
+           frames < 500) {
       Steps(1);
       ++frames;
     }

@@ -74,11 +74,10 @@ TEST_F(MovementTest, SprintReadsTheStickAgainstItsThresholds) {
   walker->sprintActive = true;
   // Stick positions; the record's radial dead zone rescales them before the walker sees them.
   const SprintStickCase cases[] = {
-      {0.3f, 0.5f, 0, 1},   // moveX 0.25: strafe ignored; forward sprint only: full forward
-      {0.6f, 0.5f, 1, 1},   // moveX 0.56: full strafe
-      {-0.6f, 0.9f, -1, 1},
-      {0.5f, 0, 0, 1},      // moveX 0.375
-      {0.55f, 0, 1, 1},     // moveX 0.4375
+      {0.3f, 0.5f, 0, 1},                     // moveX 0.25: strafe ignored; forward sprint only: full forward
+      {0.6f, 0.5f, 1, 1},                     // moveX 0.56: full strafe
+      {-0.6f, 0.9f, -1, 1}, {0.5f, 0, 0, 1},  // moveX 0.375
+      {0.55f, 0, 1, 1},                       // moveX 0.4375
   };
   for (const SprintStickCase& c : cases) {
     input->SetAxis("Horizontal", c.moveX);
