@@ -129,31 +129,25 @@ bool FieldCodec<LayerMask>::Read(const Value& v, LayerMask& out, FieldContext& c
 
 std::string ObjectPathOf(const SceneObject* o) { return o ? o->Path() : std::string(); }
 
-bool FieldCodec<Ref<SceneObject>>::Read(const Value& v, Ref<SceneObject>& out, FieldContext& ctx) {
+bool ReadObjectReference(const Value& v, FieldContext& ctx, std::function<void()> clear,
+                         std::function<bool(SceneObject& object, std::string& error)> assign) {
   if (v.IsNull() || (v.IsString() && v.AsString().empty())) {
-    out.reset();
+    clear();
     return true;
   }
   if (!v.IsString()) return ctx.Fail("expected an object path, got " + DescribeValue(v));
   std::string path = v.AsString();
   FieldContext snapshot = ctx;
   snapshot.deferred = nullptr;
-  Ref<SceneObject>* target = &out;
-  ctx.Later([snapshot, path, target](std::string& error) {
+  ctx.Later([snapshot, path, assign](std::string& error) {
     SceneObject* o = ResolveObjectPath(snapshot, path);
     if (!o) {
       error = "no object at path \"" + path + "\"";
       return false;
     }
-    *target = o;
-    return true;
+    return assign(*o, error);
   });
   return ctx.error.empty();
-}
-
-Value FieldCodec<Ref<SceneObject>>::Write(const Ref<SceneObject>& r) {
-  if (!r) return nullptr;
-  return r->Path();
 }
 
 SceneObject* ResolveObjectPath(const FieldContext& ctx, std::string_view path) {

@@ -513,42 +513,41 @@ struct FieldCodec<T> {
 };
 
 std::string ObjectPathOf(const SceneObject* o);
-Component* FindComponentForRef(SceneObject& o, const std::function<Component*(SceneObject&)>& cast);
+
+// Reads an object path (null or "" clears the reference) and, once every object of the load exists,
+// hands the object it names to `assign`, which stores it or explains why it cannot.
+bool ReadObjectReference(const Value& v, FieldContext& ctx, std::function<void()> clear,
+                         std::function<bool(SceneObject& object, std::string& error)> assign);
 
 template <>
 struct FieldCodec<Ref<SceneObject>> {
-  static bool Read(const Value& v, Ref<SceneObject>& out, FieldContext& ctx);
-  static Value Write(const Ref<SceneObject>& r);
+  static bool Read(const Value& v, Ref<SceneObject>& out, FieldContext& ctx) {
+    Ref<SceneObject>* target = &out;
+    return ReadObjectReference(v, ctx, [target] { target->reset(); }, [target](SceneObject& o, std::string&) {
+      *target = &o;
+      return true;
+    });
+  }
+  static Value Write(const Ref<SceneObject>& r) {
+    if (!r) return nullptr;
+    return r->Path();
+  }
 };
 
 // Component references: the path of an object; the first component of the field's type on it.
 template <class C>
 struct FieldCodec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
   static bool Read(const Value& v, Ref<C>& out, FieldContext& ctx) {
-    if (v.IsNull() || (v.IsString() && v.AsString().empty())) {
-      out.reset();
-      return true;
-    }
-    if (!v.IsString()) return ctx.Fail("expected an object path, got " + DescribeValue(v));
-    std::string path = v.AsString();
-    FieldContext snapshot = ctx;
-    snapshot.deferred = nullptr;
     Ref<C>* target = &out;
-    ctx.Later([snapshot, path, target](std::string& error) {
-      SceneObject* o = ResolveObjectPath(snapshot, path);
-      if (!o) {
-        error = "no object at path \"" + path + "\"";
-        return false;
-      }
-      C* c = o->GetComponent<C>();
+    return ReadObjectReference(v, ctx, [target] { target->reset(); }, [target](SceneObject& o, std::string& error) {
+      C* c = o.GetComponent<C>();
       if (!c) {
-        error = "object \"" + path + "\" has no component of the referenced type";
+        error = "object \"" + o.Path() + "\" has no component of the referenced type";
         return false;
       }
       *target = c;
       return true;
     });
-    return ctx.error.empty();
   }
   static Value Write(const Ref<C>& r) {
     if (!r) return nullptr;
