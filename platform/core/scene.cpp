@@ -342,6 +342,8 @@ class Builder {
     }
     return true;
   }
+  // (A field named "type" cannot be set in a component's own object, whose "type" names the
+  // component: such types register the field under a second name, e.g. "lightType".)
 
   bool ReadField(Component& c, const TypeInfo& type, const std::string& field, const Value& v, SceneObject& obj,
                  SceneObject* pathRoot, const std::string& file, const std::string& where, std::string& error) {

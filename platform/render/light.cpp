@@ -6,6 +6,9 @@
 namespace fl {
 
 void Light::Describe(TypeBuilder<Light>& t) {
+  // A component's "type" key names its component type in scene files, so scenes write the light
+  // type as "lightType"; overrides and scripts may use either name.
+  t.Field("lightType", &Light::type);
   t.Field("type", &Light::type);
   t.Field("color", &Light::color);
   t.Field("intensity", &Light::intensity);

@@ -80,8 +80,15 @@ std::shared_ptr<Sprite> UISystem::LoadSprite(const std::string& name, std::strin
     if (!fs::is_regular_file(path, ec)) continue;
     auto sprite = Sprite::FromFile(name, path, error);
     if (!sprite) return nullptr;
-    std::string meta = dir + "/" + name + ".sprite.json";
-    if (fs::is_regular_file(meta, ec)) sprite->border = ReadBorder(meta);
+    // The slicing borders may sit beside the picture or in any later sprite folder (generated
+    // pictures take theirs from content/ui).
+    for (const std::string& metaDir : spriteDirectories) {
+      std::string meta = metaDir + "/" + name + ".sprite.json";
+      if (fs::is_regular_file(meta, ec)) {
+        sprite->border = ReadBorder(meta);
+        break;
+      }
+    }
     return sprite;
   }
   std::string where;
