@@ -302,7 +302,7 @@ const TypeInfo& RegisterComponent(const char* name) {
 #define FL_REGISTER_COMPONENT_CAT(a, b) FL_REGISTER_COMPONENT_CAT2(a, b)
 #define FL_REGISTER_COMPONENT(T)                                                   \
   namespace {                                                                      \
-  [[maybe_unused]] const ::fl::TypeInfo& FL_REGISTER_COMPONENT_CAT(flRegistered_, __LINE__) = \
+  [[maybe_unused]] const ::fl::TypeInfo& FL_REGISTER_COMPONENT_CAT(flRegistered_, __COUNTER__) = \
       ::fl::RegisterComponent<T>(#T);                                              \
   }
 

@@ -43,7 +43,7 @@ std::string DefaultGeneratedRoot();
 #define FL_SERVICE_INSTALLER_CAT(a, b) FL_SERVICE_INSTALLER_CAT2(a, b)
 #define FL_SERVICE_INSTALLER(name, order, fn)                                                  \
   namespace {                                                                                  \
-  [[maybe_unused]] const bool FL_SERVICE_INSTALLER_CAT(flInstaller_, __LINE__) =               \
+  [[maybe_unused]] const bool FL_SERVICE_INSTALLER_CAT(flInstaller_, __COUNTER__) =               \
       (::fl::RegisterServiceInstaller(name, order, fn), true);                                 \
   }
 
