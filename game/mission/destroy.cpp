@@ -1,9 +1,9 @@
 #include "game/mission/destroy.h"
 
+#include "platform/core/registry.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/contact.h"
 #include "platform/physics/rigidbody.h"
-#include "platform/core/registry.h"
 
 FL_REGISTER_COMPONENT(Destroy)
 

@@ -14,8 +14,6 @@ class GameOverUI : public BaseUI {
  public:
   void OnEnable() override;
 
-  bool shownOnce() const { return shown_; }
-
   static void Describe(fl::TypeBuilder<GameOverUI>& t);
 
  private:

@@ -1,0 +1,198 @@
+// Scripted headless runs of the real gameplay scene: the countdown and its loss, pausing, the
+// joystick's sprint threshold, the player's death, the finish point, an obstacle, and the reward
+// and unlock of a completed level, as a player (or a bug report) would drive them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/app/app.h"
+#include "platform/core/log.h"
+#include "platform/prefs/prefs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class GameplayRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("fl_gameplay_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    prefsPath = (dir / "prefs.sqlite").string();
+    fl::SetLogToStderr(false);
+  }
+  void TearDown() override {
+    fl::SetLogToStderr(true);
+    fs::remove_all(dir);
+  }
+
+  // Runs "GamePlay" headless with `script` (test mode on `level` when given); returns the exit
+  // status and the printed lines in `out`.
+  int Run(const std::string& script, int level = 0, std::vector<std::string> extra = {}) {
+    std::string text;
+    if (level > 0)
+      text = "set /LevelManager:LevelManager.isTestMode true\nset /LevelManager:LevelManager.levelno " +
+             std::to_string(level) + "\n";
+    text += script;
+    std::string path = (dir / "run.script").string();
+    std::ofstream(path) << text;
+    std::vector<std::string> args = {"--headless", "--no-ads", "--scene", "GamePlay", "--prefs", prefsPath,
+                                     "--script", path};
+    args.insert(args.end(), extra.begin(), extra.end());
+    testing::internal::CaptureStdout();
+    int rc = fl::RunFrontline(args);
+    out = testing::internal::GetCapturedStdout();
+    return rc;
+  }
+  bool Printed(const std::string& text) const { return out.find(text) != std::string::npos; }
+
+  fs::path dir;
+  std::string prefsPath;
+  std::string out;
+};
+
+TEST_F(GameplayRunTest, AHundredSecondLevelShowsHundredFirstAndIsLostTwoSecondsAfterZero) {
+  const char* script = R"(wait-frames 1
+expect /GameCanvas/HUD/TimePanel/TimeText:Text.text == "100"
+expect /GameCanvas/HUD/EnemyPanel/EnemyText:Text.text == "3"
+set /Levels/Level1:Level.time 1
+wait-log "GameOver" 3
+expect /GameCanvas/HUD/TimePanel/TimeText:Text.text == "0"
+wait 1.9
+expect /GameCanvas/GameOverScreen inactive
+wait 0.2
+expect /GameCanvas/GameOverScreen active
+expect /GameCanvas/LevelCompleteScreen inactive
+quit
+)";
+  EXPECT_EQ(Run(script), 0) << out;
+}
+
+TEST_F(GameplayRunTest, PausingForTenSecondsLeavesTheTimeUnchanged) {
+  const char* script = R"(wait 0.5
+click /GameCanvas/GameplayButtons/PauseButton
+set /Levels/Level1:Level.time 50
+wait 10
+expect /Levels/Level1:Level.time == 50
+expect /GameCanvas/PauseScreen active
+click /GameCanvas/PauseScreen/Panel/ResumeButton
+wait 1
+expect /GameCanvas/PauseScreen inactive
+expect /Levels/Level1:Level.time < 49.5
+quit
+)";
+  EXPECT_EQ(Run(script), 0) << out;
+}
+
+TEST_F(GameplayRunTest, TheJoystickSprintsOnlyBeyondThreeQuarters) {
+  const char* script = R"(wait 0.5
+axis Vertical 0.75
+wait-frames 2
+expect /Player:InputControl.sprintHold == false
+expect /Player:InputControl.moveY == 0.75
+axis Vertical 0.8
+wait-frames 2
+expect /Player:InputControl.sprintHold == true
+axis Vertical -0.9
+wait-frames 2
+expect /Player:InputControl.sprintHold == true
+axis Vertical 0
+wait-frames 2
+expect /Player:InputControl.sprintHold == false
+quit
+)";
+  EXPECT_EQ(Run(script), 0) << out;
+}
+
+TEST_F(GameplayRunTest, DamageBelowOneHitPointKillsAndTheGameOverScreenFollowsTwoSecondsLater) {
+  const char* script = R"(wait 0.5
+send /Player ApplyDamage 99.5
+expect /Player:FPSPlayer.hitPoints == 0.5
+wait 1.9
+expect /GameCanvas/GameOverScreen inactive
+wait 0.2
+expect /GameCanvas/GameOverScreen active
+quit
+)";
+  EXPECT_EQ(Run(script), 0) << out;
+}
+
+TEST_F(GameplayRunTest, CompletingTheHighestUnlockedLevelUnlocksTheNextAndPays) {
+  const char* script = R"(wait 0.5
+set /Levels/Level1:Level.enemyleft 0
+wait-log "Levelccomplete" 1
+wait 1.9
+expect /GameCanvas/LevelCompleteScreen inactive
+wait 0.2
+expect /GameCanvas/LevelCompleteScreen active
+print /GameCanvas/LevelCompleteScreen/Panel/CashRow/Amount:Text.text
+quit
+)";
+  ASSERT_EQ(Run(script), 0) << out;
+  auto prefs = fl::OpenPrefsFile(prefsPath);
+  EXPECT_EQ(prefs->GetInt("TotalLevelsUnlock_1", -1), 2);
+  int cash = prefs->GetInt("TotalCash", -1);
+  EXPECT_GE(cash, 100);
+  EXPECT_LE(cash, 299);
+  EXPECT_TRUE(Printed("CashRow/Amount:Text.text = " + std::to_string(cash))) << out;
+  EXPECT_FLOAT_EQ(prefs->GetFloat("Sensitivity", -1), 0.9f) << "the first gameplay scene seeds it";
+
+  // Replaying level 1 now that level 2 is open pays again but unlocks nothing.
+  ASSERT_EQ(Run(script), 0) << out;
+  prefs = fl::OpenPrefsFile(prefsPath);
+  EXPECT_EQ(prefs->GetInt("TotalLevelsUnlock_1", -1), 2);
+  EXPECT_GE(prefs->GetInt("TotalCash", -1), cash + 100);
+}
+
+TEST_F(GameplayRunTest, TheNextLevelButtonOpensTheMenuOnTheLevelList) {
+  const char* script = R"(wait 0.5
+set /Levels/Level1:Level.enemyleft 0
+wait 2.2
+expect /GameCanvas/LevelCompleteScreen active
+click /GameCanvas/LevelCompleteScreen/Panel/NextButton
+wait-scene MainMenuScene 10
+wait 0.5
+expect /Canvas/LevelSelection active
+quit
+)";
+  EXPECT_EQ(Run(script), 0) << out;
+}
+
+TEST_F(GameplayRunTest, WalkingIntoTheWireEndsTheMission) {
+  // Level 3: the wire closes the road 36 m ahead of the start.
+  const char* script = R"(axis Vertical 0.6
+wait-log "i am enter" 25
+wait 0.1
+expect /GameCanvas/GameOverScreen inactive
+wait 2.1
+expect /GameCanvas/GameOverScreen active
+expect /GameCanvas/LevelCompleteScreen inactive
+quit
+)";
+  EXPECT_EQ(Run(script, 3), 0) << out;
+}
+
+TEST_F(GameplayRunTest, WalkingToTheFinishBeaconCompletesTheLevel) {
+  // Level 1: straight ahead, past the briefing point (a 3 s stop), to the beacon.
+  const char* script = R"(axis Vertical 0.6
+wait 4
+expect /GameCanvas/GameplayButtons inactive
+wait 3
+expect /GameCanvas/GameplayButtons active
+wait-log "Levelcomplete" 30
+wait 0.1
+expect /Levels/Level1/FinishBeacon/FinishZone inactive
+expect /GameCanvas/LevelCompleteScreen inactive
+wait 2.1
+expect /GameCanvas/LevelCompleteScreen active
+quit
+)";
+  EXPECT_EQ(Run(script), 0) << out;
+}
+
+}  // namespace
