@@ -55,14 +55,14 @@ class ControllerParser {
     if (!v) return true;
     if (!v->IsObject())
       return r_.Fail("parameters", "expected an object of parameters by name, got " + DescribeValue(*v));
-    for (auto& [name, spec] : v->AsObject()) {
+    for (auto& [name, desc] : v->AsObject()) {
       std::string place = "parameters > " + AssetReader::Quote(name);
       AnimParameter p;
       p.name = name;
-      const Value* typeName = &spec;
-      if (spec.IsObject()) {
-        if (!r_.CheckObject(spec, place, {"type", "default"})) return false;
-        typeName = spec.Find("type");
+      const Value* typeName = &desc;
+      if (desc.IsObject()) {
+        if (!r_.CheckObject(desc, place, {"type", "default"})) return false;
+        typeName = desc.Find("type");
         if (!typeName) return r_.Fail(place, "a parameter needs a \"type\"");
       }
       if (!typeName->IsString()) return r_.Fail(place, "expected a parameter type, got " + DescribeValue(*typeName));
@@ -72,7 +72,7 @@ class ControllerParser {
       else if (t == "bool") p.type = AnimParameterType::Bool;
       else if (t == "trigger") p.type = AnimParameterType::Trigger;
       else return r_.Fail(place, "unknown parameter type " + AssetReader::Quote(t) + " (float, int, bool or trigger)");
-      if (const Value* d = spec.IsObject() ? spec.Find("default") : nullptr) {
+      if (const Value* d = desc.IsObject() ? desc.Find("default") : nullptr) {
         std::string dp = AssetReader::Join(place, "default");
         switch (p.type) {
           case AnimParameterType::Float:
@@ -98,16 +98,16 @@ class ControllerParser {
   }
 
   // The base layer is the document itself; further layers follow in "layers".
-  bool Layer(const Value& spec, std::string_view place, bool base, AnimLayer& layer) {
+  bool Layer(const Value& desc, std::string_view place, bool base, AnimLayer& layer) {
     if (base) {
-      if (!r_.CheckObject(spec, place, {"parameters", "defaultState", "states", "transitions", "layers"})) return false;
+      if (!r_.CheckObject(desc, place, {"parameters", "defaultState", "states", "transitions", "layers"})) return false;
       layer.name = "Base Layer";
     } else {
-      if (!r_.CheckObject(spec, place, {"name", "weight", "mask", "defaultState", "states", "transitions"})) return false;
-      if (!r_.String(spec, "name", place, layer.name) || !r_.Number(spec, "weight", place, layer.weight)) return false;
+      if (!r_.CheckObject(desc, place, {"name", "weight", "mask", "defaultState", "states", "transitions"})) return false;
+      if (!r_.String(desc, "name", place, layer.name) || !r_.Number(desc, "weight", place, layer.weight)) return false;
       if (layer.name.empty()) return r_.Fail(place, "a layer needs a \"name\"");
       const Value* mask = nullptr;
-      if (!r_.Array(spec, "mask", place, mask)) return false;
+      if (!r_.Array(desc, "mask", place, mask)) return false;
       for (size_t i = 0; mask && i < mask->AsArray().size(); ++i) {
         const Value& m = mask->AsArray()[i];
         if (!m.IsString()) return r_.Fail(AssetReader::Index(place, "mask", i), "expected a child path or bone name");
@@ -115,7 +115,7 @@ class ControllerParser {
       }
     }
     const Value* states = nullptr;
-    if (!r_.Array(spec, "states", place, states)) return false;
+    if (!r_.Array(desc, "states", place, states)) return false;
     if (!states || states->AsArray().empty()) return r_.Fail(place, "a layer needs at least one state in \"states\"");
     // Names first, so that transitions may point forward.
     for (size_t i = 0; i < states->AsArray().size(); ++i) {
@@ -132,14 +132,14 @@ class ControllerParser {
       if (!State(states->AsArray()[i], sp, layer, layer.states[i])) return false;
     }
     std::string def;
-    if (!r_.String(spec, "defaultState", place, def)) return false;
+    if (!r_.String(desc, "defaultState", place, def)) return false;
     if (!def.empty()) {
       layer.defaultState = layer.FindState(def);
       if (layer.defaultState < 0)
         return r_.Fail(AssetReader::Join(place, "defaultState"), "no state named " + AssetReader::Quote(def));
     }
     const Value* transitions = nullptr;
-    if (!r_.Array(spec, "transitions", place, transitions)) return false;
+    if (!r_.Array(desc, "transitions", place, transitions)) return false;
     for (size_t i = 0; transitions && i < transitions->AsArray().size(); ++i) {
       const Value& t = transitions->AsArray()[i];
       std::string tp = AssetReader::Index(place, "transitions", i);

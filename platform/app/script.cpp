@@ -56,18 +56,18 @@ bool IsOperator(const std::string& op) {
 }
 
 // Splits "/Path/To:Type.field[2].x" into its parts.
-bool SplitFieldSpec(const std::string& spec, std::string& path, std::string& type, std::string& field,
+bool SplitFieldSpec(const std::string& fieldPath, std::string& path, std::string& type, std::string& field,
                     std::string& error) {
-  size_t colon = spec.rfind(':');
+  size_t colon = fieldPath.rfind(':');
   if (colon == std::string::npos) {
-    error = "expected /PATH:Type.field, got \"" + spec + "\"";
+    error = "expected /PATH:Type.field, got \"" + fieldPath + "\"";
     return false;
   }
-  path = spec.substr(0, colon);
-  std::string rest = spec.substr(colon + 1);
+  path = fieldPath.substr(0, colon);
+  std::string rest = fieldPath.substr(colon + 1);
   size_t dot = rest.find('.');
   if (dot == std::string::npos || dot == 0 || dot + 1 >= rest.size()) {
-    error = "expected /PATH:Type.field, got \"" + spec + "\"";
+    error = "expected /PATH:Type.field, got \"" + fieldPath + "\"";
     return false;
   }
   type = rest.substr(0, dot);
@@ -112,9 +112,9 @@ struct FieldTarget {
   std::string steps;  // what follows the field name
 };
 
-bool FindField(Engine& engine, const std::string& spec, FieldTarget& out, std::string& error) {
+bool FindField(Engine& engine, const std::string& fieldPath, FieldTarget& out, std::string& error) {
   std::string path, type, field;
-  if (!SplitFieldSpec(spec, path, type, field, error)) return false;
+  if (!SplitFieldSpec(fieldPath, path, type, field, error)) return false;
   SceneObject* o = engine.FindByPath(path);
   if (!o) {
     error = "no object at \"" + path + "\"";
@@ -196,18 +196,18 @@ std::vector<std::string> SplitScriptWords(const std::string& line) {
   return words;
 }
 
-std::optional<Value> ReadFieldByPath(Engine& engine, const std::string& spec, std::string& error) {
+std::optional<Value> ReadFieldByPath(Engine& engine, const std::string& fieldPath, std::string& error) {
   FieldTarget t;
-  if (!FindField(engine, spec, t, error)) return std::nullopt;
+  if (!FindField(engine, fieldPath, t, error)) return std::nullopt;
   Value whole = t.field->write(t.component);
   const Value* v = Step(&whole, t.steps, error);
   if (!v) return std::nullopt;
   return *v;
 }
 
-bool WriteFieldByPath(Engine& engine, const std::string& spec, const Value& value, std::string& error) {
+bool WriteFieldByPath(Engine& engine, const std::string& fieldPath, const Value& value, std::string& error) {
   FieldTarget t;
-  if (!FindField(engine, spec, t, error)) return false;
+  if (!FindField(engine, fieldPath, t, error)) return false;
   Value whole = value;
   if (!t.steps.empty()) {
     // Write one element: read the whole field, replace the element, write it back.
@@ -259,10 +259,10 @@ bool ScriptRunner::Parse(const std::string& text, const std::string& fileName, s
     }
     for (auto& p : parts) {
       if (p.empty()) return bad("empty command");
-      const CommandSpec* spec = FindCommand(p[0]);
-      if (!spec) return bad("unknown command \"" + p[0] + "\"");
+      const CommandSpec* fieldPath = FindCommand(p[0]);
+      if (!fieldPath) return bad("unknown command \"" + p[0] + "\"");
       int nargs = static_cast<int>(p.size()) - 1;
-      if (nargs < spec->minArgs || nargs > spec->maxArgs) return bad(std::string("usage: ") + spec->usage);
+      if (nargs < fieldPath->minArgs || nargs > fieldPath->maxArgs) return bad(std::string("usage: ") + fieldPath->usage);
       ScriptLine line{number, p[0], std::vector<std::string>(p.begin() + 1, p.end()), raw};
       float f = 0;
       if ((line.command == "wait" || line.command == "axis") && !ParseFloat(line.args.back(), f))

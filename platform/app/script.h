@@ -62,8 +62,8 @@ struct ScriptHooks {
 // Splits a line into words; double quotes group words and allow \" inside.
 std::vector<std::string> SplitScriptWords(const std::string& line);
 // Reads "path:Type.field" (with [i] or .name steps into arrays and records) as a Value.
-std::optional<Value> ReadFieldByPath(Engine& engine, const std::string& spec, std::string& error);
-bool WriteFieldByPath(Engine& engine, const std::string& spec, const Value& value, std::string& error);
+std::optional<Value> ReadFieldByPath(Engine& engine, const std::string& fieldPath, std::string& error);
+bool WriteFieldByPath(Engine& engine, const std::string& fieldPath, const Value& value, std::string& error);
 
 class ScriptRunner {
  public:

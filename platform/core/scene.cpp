@@ -81,20 +81,20 @@ class Builder {
       : engine_(engine), scenes_(scenes), deferred_(deferred), findAbsolute_(std::move(findAbsolute)) {}
 
   // Builds one object (and its subtree) detached from the world.
-  SceneObject* Build(const Value& spec, const std::string& file, const std::string& where, SceneObject* parent,
+  SceneObject* Build(const Value& desc, const std::string& file, const std::string& where, SceneObject* parent,
                      SceneObject* pathRoot, std::string& error) {
-    if (!spec.IsObject()) {
-      error = file + ": " + where + ": expected an object, got " + DescribeValue(spec);
+    if (!desc.IsObject()) {
+      error = file + ": " + where + ": expected an object, got " + DescribeValue(desc);
       return nullptr;
     }
-    for (auto& [key, v] : spec.AsObject()) {
+    for (auto& [key, v] : desc.AsObject()) {
       if (std::find(ObjectKeys().begin(), ObjectKeys().end(), key) == ObjectKeys().end()) {
         error = file + ": " + where + ": unknown key " + Quote(key);
         return nullptr;
       }
     }
-    const Value* name = spec.Find("name");
-    const Value* templ = spec.Find("template");
+    const Value* name = desc.Find("name");
+    const Value* templ = desc.Find("template");
     if (name && !name->IsString()) {
       error = file + ": " + where + ": \"name\" must be a string";
       return nullptr;
@@ -120,10 +120,10 @@ class Builder {
     }
     if (!pathRoot && !parent) pathRoot = nullptr;
 
-    if (!ApplyObjectProperties(spec, *obj, file, here, error)) return Fail(obj, parent);
+    if (!ApplyObjectProperties(desc, *obj, file, here, error)) return Fail(obj, parent);
 
     // Components (a template instance may add more to its root).
-    if (const Value* comps = spec.Find("components")) {
+    if (const Value* comps = desc.Find("components")) {
       if (!comps->IsArray()) {
         error = file + ": " + here + ": \"components\" must be an array";
         return Fail(obj, parent);
@@ -134,7 +134,7 @@ class Builder {
           return Fail(obj, parent);
       }
     }
-    if (const Value* children = spec.Find("children")) {
+    if (const Value* children = desc.Find("children")) {
       if (!children->IsArray()) {
         error = file + ": " + here + ": \"children\" must be an array";
         return Fail(obj, parent);
@@ -144,7 +144,7 @@ class Builder {
           return Fail(obj, parent);
       }
     }
-    if (const Value* overrides = spec.Find("overrides")) {
+    if (const Value* overrides = desc.Find("overrides")) {
       if (!templ) {
         error = file + ": " + here + ": \"overrides\" belongs to a template instance";
         return Fail(obj, parent);
@@ -245,7 +245,7 @@ class Builder {
     return root;
   }
 
-  bool ApplyObjectProperties(const Value& spec, SceneObject& obj, const std::string& file, const std::string& where,
+  bool ApplyObjectProperties(const Value& desc, SceneObject& obj, const std::string& file, const std::string& where,
                              std::string& error) {
     FieldContext ctx;
     ctx.engine = &engine_;
@@ -253,12 +253,12 @@ class Builder {
       error = file + ": " + where + ": " + Quote(key) + ": " + ctx.error;
       return false;
     };
-    if (const Value* v = spec.Find("tag")) {
+    if (const Value* v = desc.Find("tag")) {
       std::string tag;
       if (!FieldCodec<std::string>::Read(*v, tag, ctx)) return fail("tag");
       obj.SetTag(tag);
     }
-    if (const Value* v = spec.Find("layer")) {
+    if (const Value* v = desc.Find("layer")) {
       int layer = 0;
       if (!FieldCodec<int>::Read(*v, layer, ctx)) return fail("layer");
       if (layer < 0 || layer > 31) {
@@ -267,33 +267,33 @@ class Builder {
       }
       obj.SetLayer(layer);
     }
-    if (const Value* v = spec.Find("active")) {
+    if (const Value* v = desc.Find("active")) {
       bool active = true;
       if (!FieldCodec<bool>::Read(*v, active, ctx)) return fail("active");
       obj.SetActive(active);
     }
-    if (const Value* v = spec.Find("static")) {
+    if (const Value* v = desc.Find("static")) {
       bool isStatic = false;
       if (!FieldCodec<bool>::Read(*v, isStatic, ctx)) return fail("static");
       obj.SetStatic(isStatic);
     }
-    if (const Value* v = spec.Find("persistent")) {
+    if (const Value* v = desc.Find("persistent")) {
       bool persistent = false;
       if (!FieldCodec<bool>::Read(*v, persistent, ctx)) return fail("persistent");
       if (persistent) obj.SetPersistentFlag();
     }
     Transform& t = obj.transform();
-    if (const Value* v = spec.Find("position")) {
+    if (const Value* v = desc.Find("position")) {
       Vector3 p;
       if (!FieldCodec<Vector3>::Read(*v, p, ctx)) return fail("position");
       t.SetLocalPosition(p);
     }
-    if (const Value* v = spec.Find("rotation")) {
+    if (const Value* v = desc.Find("rotation")) {
       Quaternion q;
       if (!FieldCodec<Quaternion>::Read(*v, q, ctx)) return fail("rotation");
       t.SetLocalRotation(q);
     }
-    if (const Value* v = spec.Find("scale")) {
+    if (const Value* v = desc.Find("scale")) {
       Vector3 s;
       if (v->IsNumber()) {
         float f = static_cast<float>(v->AsNumber());
@@ -306,13 +306,13 @@ class Builder {
     return true;
   }
 
-  bool BuildComponent(const Value& spec, SceneObject& obj, const std::string& file, const std::string& where,
+  bool BuildComponent(const Value& desc, SceneObject& obj, const std::string& file, const std::string& where,
                       SceneObject* pathRoot, std::string& error) {
-    if (!spec.IsObject()) {
-      error = file + ": " + where + ": expected a component object, got " + DescribeValue(spec);
+    if (!desc.IsObject()) {
+      error = file + ": " + where + ": expected a component object, got " + DescribeValue(desc);
       return false;
     }
-    const Value* typeName = spec.Find("type");
+    const Value* typeName = desc.Find("type");
     if (!typeName || !typeName->IsString()) {
       error = file + ": " + where + ": a component needs a \"type\"";
       return false;
@@ -328,7 +328,7 @@ class Builder {
     }
     Component* c = obj.AddComponentByType(*type);
     std::string here = where + " (" + type->name + ")";
-    for (auto& [key, v] : spec.AsObject()) {
+    for (auto& [key, v] : desc.AsObject()) {
       if (key == "type") continue;
       if (key == "enabled") {
         if (!v.IsBool()) {
@@ -680,9 +680,9 @@ bool Scenes::LoadNow(std::string_view name, std::string* error) {
 SceneObject* Scenes::InstantiateTemplate(std::string_view name, Transform* parent, std::string* error) {
   std::vector<Deferred> deferred;
   Builder builder(engine_, *this, deferred);
-  Value spec = Value::Object{{"template", std::string(name)}};
+  Value desc = Value::Object{{"template", std::string(name)}};
   std::string err;
-  SceneObject* root = builder.Build(spec, "template instance", Quote(std::string(name)), nullptr, nullptr, err);
+  SceneObject* root = builder.Build(desc, "template instance", Quote(std::string(name)), nullptr, nullptr, err);
   if (root) {
     for (auto& d : deferred) {
       std::string e;
@@ -723,8 +723,8 @@ std::vector<std::string> Scenes::CheckAll() {
     std::vector<Deferred> deferred;
     Builder builder(engine_, *this, deferred);
     std::string err;
-    Value spec = Value::Object{{"template", p.stem().string()}};
-    SceneObject* root = builder.Build(spec, p.string(), "root", nullptr, nullptr, err);
+    Value desc = Value::Object{{"template", p.stem().string()}};
+    SceneObject* root = builder.Build(desc, p.string(), "root", nullptr, nullptr, err);
     if (!root) {
       problems.push_back(err);
       continue;

@@ -45,10 +45,10 @@ enum class TagKind { Bold, Italic, Color, Size };
 
 }  // namespace
 
-std::optional<Color> ParseRichTextColor(std::string_view spec) {
-  if (spec.size() >= 2 && spec.front() == '"' && spec.back() == '"') spec = spec.substr(1, spec.size() - 2);
-  if (!spec.empty() && spec[0] == '#') {
-    std::string_view hex = spec.substr(1);
+std::optional<Color> ParseRichTextColor(std::string_view colour) {
+  if (colour.size() >= 2 && colour.front() == '"' && colour.back() == '"') colour = colour.substr(1, colour.size() - 2);
+  if (!colour.empty() && colour[0] == '#') {
+    std::string_view hex = colour.substr(1);
     if (hex.size() != 6 && hex.size() != 8) return std::nullopt;
     float ch[4] = {1, 1, 1, 1};
     for (size_t i = 0; i < hex.size(); i += 2) {
@@ -58,7 +58,7 @@ std::optional<Color> ParseRichTextColor(std::string_view spec) {
     }
     return Color{ch[0], ch[1], ch[2], ch[3]};
   }
-  std::string name = Lower(spec);
+  std::string name = Lower(colour);
   for (auto& c : kColors)
     if (name == c.name)
       return Color{((c.rgb >> 16) & 0xff) / 255.0f, ((c.rgb >> 8) & 0xff) / 255.0f, (c.rgb & 0xff) / 255.0f, 1};

@@ -39,6 +39,6 @@ struct TextRun {
 std::vector<TextRun> ParseRichText(std::string_view text, Color baseColor, bool richText, bool bold = false);
 
 // A colour by rich-text name or "#rrggbb(aa)"; nullopt when it is neither.
-std::optional<Color> ParseRichTextColor(std::string_view spec);
+std::optional<Color> ParseRichTextColor(std::string_view colour);
 
 }  // namespace fl
