@@ -21,13 +21,13 @@ bool ParseFloat(const std::string& s, float& out) {
   return end && *end == '\0' && std::isfinite(out);
 }
 
-struct CommandSpec {
+struct CommandForm {
   const char* name;
   int minArgs, maxArgs;
   const char* usage;
 };
 
-const CommandSpec kCommands[] = {
+const CommandForm kCommands[] = {
     {"wait", 1, 1, "wait SECONDS"},
     {"wait-frames", 1, 1, "wait-frames N"},
     {"wait-scene", 1, 2, "wait-scene NAME [TIMEOUT]"},
@@ -45,7 +45,7 @@ const CommandSpec kCommands[] = {
     {"quit", 0, 0, "quit"},
 };
 
-const CommandSpec* FindCommand(const std::string& name) {
+const CommandForm* FindCommand(const std::string& name) {
   for (auto& c : kCommands)
     if (name == c.name) return &c;
   return nullptr;
@@ -56,7 +56,7 @@ bool IsOperator(const std::string& op) {
 }
 
 // Splits "/Path/To:Type.field[2].x" into its parts.
-bool SplitFieldSpec(const std::string& fieldPath, std::string& path, std::string& type, std::string& field,
+bool SplitFieldPath(const std::string& fieldPath, std::string& path, std::string& type, std::string& field,
                     std::string& error) {
   size_t colon = fieldPath.rfind(':');
   if (colon == std::string::npos) {
@@ -114,7 +114,7 @@ struct FieldTarget {
 
 bool FindField(Engine& engine, const std::string& fieldPath, FieldTarget& out, std::string& error) {
   std::string path, type, field;
-  if (!SplitFieldSpec(fieldPath, path, type, field, error)) return false;
+  if (!SplitFieldPath(fieldPath, path, type, field, error)) return false;
   SceneObject* o = engine.FindByPath(path);
   if (!o) {
     error = "no object at \"" + path + "\"";
@@ -259,7 +259,7 @@ bool ScriptRunner::Parse(const std::string& text, const std::string& fileName, s
     }
     for (auto& p : parts) {
       if (p.empty()) return bad("empty command");
-      const CommandSpec* fieldPath = FindCommand(p[0]);
+      const CommandForm* fieldPath = FindCommand(p[0]);
       if (!fieldPath) return bad("unknown command \"" + p[0] + "\"");
       int nargs = static_cast<int>(p.size()) - 1;
       if (nargs < fieldPath->minArgs || nargs > fieldPath->maxArgs) return bad(std::string("usage: ") + fieldPath->usage);
