@@ -40,7 +40,12 @@ void AdPlaceholders::OnLateFrame(Engine& engine) {
                        : ad.kind == AdOnScreen::Kind::Interstitial ? "Advertisement (simulated)"
                                                                    : "Rewarded advertisement (simulated)";
     overlay->Box(r, what, page);
-    if (ad.closable) {
+    if (!ad.closable) {
+      OverlayStyle wait = close;
+      wait.background = {0.2f, 0.2f, 0.2f, 0.9f};
+      Rect box{r.x + r.width - 170 * sx, r.y + 20 * sy, 150 * sx, 50 * sy};
+      overlay->Box(box, "Skip in " + std::to_string(static_cast<int>(std::ceil(ad.closableIn))), wait);
+    } else {
       Rect button{r.x + r.width - 170 * sx, r.y + 20 * sy, 150 * sx, 50 * sy};
       if (overlay->Button(button, ad.kind == AdOnScreen::Kind::Video ? "Skip" : "Close", close))
         net->CloseFullScreenAd();

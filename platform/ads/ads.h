@@ -93,6 +93,7 @@ struct AdOnScreen {
   std::string unit;     // ad unit or placement
   Rect rect;            // reference 1280x720 pixels, top-left origin
   bool closable = true;  // videos become closable (skippable) after a few seconds
+  float closableIn = 0;  // seconds until then
 };
 
 class MobileAds {

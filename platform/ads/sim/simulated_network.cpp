@@ -161,9 +161,11 @@ class SimulatedNetwork : public AdNetworkService {
       if (s->kind != AdKind::Banner && s->showing)
         out.push_back({s->kind == AdKind::Interstitial ? AdOnScreen::Kind::Interstitial : AdOnScreen::Kind::Rewarded,
                        s->unit, Rect{0, 0, 1280, 720}, true});
-    if (videoShowing_)
-      out.push_back({AdOnScreen::Kind::Video, videoPlacement_, Rect{0, 0, 1280, 720},
-                     now_ - videoShownAt_ >= settings_.videoSkippableAfterSeconds});
+    if (videoShowing_) {
+      double left = settings_.videoSkippableAfterSeconds - (now_ - videoShownAt_);
+      out.push_back({AdOnScreen::Kind::Video, videoPlacement_, Rect{0, 0, 1280, 720}, left <= 0,
+                     static_cast<float>(std::max(0.0, left))});
+    }
     return out;
   }
   bool CloseFullScreenAd() override {
