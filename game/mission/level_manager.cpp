@@ -8,6 +8,8 @@
 #include "game/progress/constant.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/scene.h"
+#include "platform/nav/navigation_system.h"
 
 void LevelManager::Describe(fl::TypeBuilder<LevelManager>& t) {
   t.Field("LevelList", &LevelManager::LevelList);
@@ -52,6 +54,9 @@ Level* LevelManager::ActivateLevel() {
     return nullptr;
   }
   levelObject.SetActive(true);
+  // The level's static geometry exists only now: bake (or load) the navigation mesh for it.
+  if (fl::NavigationSystem* nav = engine().Find<fl::NavigationSystem>())
+    nav->BuildNavMesh(engine().scenes().activeScene() + "-Level" + std::to_string(levelno));
   return level;
 }
 
