@@ -4,11 +4,13 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/prefs/prefs.h"
+#include "platform/ui/slider.h"
 #include "player/smooth_mouse_look.h"
 
 void GameController::Describe(fl::TypeBuilder<GameController>& t) {
   t.Field("playerWeaponComponent", &GameController::playerWeaponComponent);
   t.Field("smoothMouseLookComponent", &GameController::smoothMouseLookComponent);
+  t.Field("sensitivitySlider", &GameController::sensitivitySlider);
   t.Field("UnlockedWeapons", &GameController::UnlockedWeapons);
   t.Field("UnlockedWeaponsIndex", &GameController::UnlockedWeaponsIndex);
   t.Field("currentWeaponIndex", &GameController::currentWeaponIndex);
@@ -20,7 +22,9 @@ FL_REGISTER_COMPONENT(GameController)
 void GameController::OnCreate() {
   fl::Prefs& prefs = Constant::Store();
   if (!prefs.HasKey(Constant::kSensitivity)) prefs.SetFloat(Constant::kSensitivity, kDefaultSensitivity);
-  ApplySensitivity(prefs.GetFloat(Constant::kSensitivity, kDefaultSensitivity));
+  float stored = prefs.GetFloat(Constant::kSensitivity, kDefaultSensitivity);
+  ApplySensitivity(stored);
+  if (fl::Slider* slider = sensitivitySlider.get()) slider->SetValueWithoutNotify(stored);
   // The weapon duties (equipped weapon first, then the owned ones) wait for the weapon inventory.
   UnlockedWeapons.clear();
   UnlockedWeaponsIndex.clear();

@@ -5,7 +5,9 @@
 // - At creation: when "Sensitivity" is absent from the preference store it is seeded with 0.9;
 //   then the stored value (whatever it is, 0 included) becomes the look component's sensitivity.
 // - CHANGESensitivity(value) stores the value and applies it at once; no range check. A control
-//   of the scene (a slider) calls it.
+//   of the scene (the pause screen's look-sensitivity slider) calls it.
+// - sensitivitySlider (optional): after the stored value is applied at creation, the slider is set
+//   to it without notifying, so it starts where the player left it.
 // - The look component is `smoothMouseLookComponent`, or the first SmoothMouseLook in the scene
 //   when the scene leaves it empty; without one the value is only stored.
 // - Weapons: the cycle list (`UnlockedWeapons`, `UnlockedWeaponsIndex`) is built from the weapon
@@ -22,6 +24,9 @@
 #include "platform/core/registry.h"
 
 class SmoothMouseLook;
+namespace fl {
+class Slider;
+}
 
 class GameController : public fl::Component {
  public:
@@ -29,6 +34,7 @@ class GameController : public fl::Component {
 
   fl::Ref<fl::SceneObject> playerWeaponComponent;
   fl::Ref<SmoothMouseLook> smoothMouseLookComponent;
+  fl::Ref<fl::Slider> sensitivitySlider;
   std::vector<fl::Ref<fl::SceneObject>> UnlockedWeapons;
   std::vector<int> UnlockedWeaponsIndex;
   int currentWeaponIndex = 0;

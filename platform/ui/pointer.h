@@ -1,4 +1,4 @@
-// Pointer handlers: the UI components that take touches and mouse presses (Button and the touch
+// Pointer handlers: the UI components that take touches and mouse presses (Button, Slider and the touch
 // controls of platform/input).
 //
 // Contract:
