@@ -37,10 +37,10 @@ const CommandForm kCommands[] = {
     {"release", 1, 1, "release INPUT"},
     {"axis", 2, 2, "axis NAME VALUE"},
     {"click", 1, 1, "click /PATH"},
-    {"send", 2, 3, "send /PATH MESSAGE [ARGUMENT]"},
-    {"set", 2, 2, "set /PATH:Type.field VALUE"},
+    {"send", 2, 99, "send /PATH MESSAGE [ARGUMENT]"},
+    {"set", 2, 99, "set /PATH:Type.field VALUE"},
     {"print", 1, 1, "print /PATH:Type.field"},
-    {"expect", 2, 3, "expect /PATH:Type.field OP VALUE | expect /PATH active|inactive"},
+    {"expect", 2, 99, "expect /PATH:Type.field OP VALUE | expect /PATH active|inactive"},
     {"screenshot", 1, 1, "screenshot FILE.png"},
     {"quit", 0, 0, "quit"},
 };
@@ -196,7 +196,64 @@ std::vector<std::string> SplitScriptWords(const std::string& line) {
   return words;
 }
 
+namespace {
+
+// "/Path:Transform.position" and friends: the object's pose, world or local.
+const char* const kTransformFields = "position, localPosition, eulerAngles, localEulerAngles, localScale";
+
+bool TransformField(Engine& engine, const std::string& fieldPath, Transform*& transform, std::string& field,
+                    std::string& error) {
+  std::string path, type;
+  if (!SplitFieldPath(fieldPath, path, type, field, error) || type != "Transform") return false;
+  SceneObject* o = engine.FindByPath(path);
+  if (!o) {
+    error = "no object at \"" + path + "\"";
+    return false;
+  }
+  transform = &o->transform();
+  return true;
+}
+
+std::optional<Value> ReadTransformField(Transform& t, const std::string& field, std::string& error) {
+  auto vec = [](Vector3 v) { return FieldCodec<Vector3>::Write(v); };
+  if (field == "position") return vec(t.position());
+  if (field == "localPosition") return vec(t.localPosition());
+  if (field == "eulerAngles") return vec(t.eulerAngles());
+  if (field == "localEulerAngles") return vec(t.localEulerAngles());
+  if (field == "localScale") return vec(t.localScale());
+  error = "Transform has no field \"" + field + "\" (" + kTransformFields + ")";
+  return std::nullopt;
+}
+
+bool WriteTransformField(Engine& engine, Transform& t, const std::string& field, const Value& value,
+                         std::string& error) {
+  FieldContext ctx;
+  ctx.engine = &engine;
+  Vector3 v;
+  if (!FieldCodec<Vector3>::Read(value, v, ctx)) {
+    error = ctx.error;
+    return false;
+  }
+  if (field == "position") t.SetPosition(v);
+  else if (field == "localPosition") t.SetLocalPosition(v);
+  else if (field == "eulerAngles") t.SetEulerAngles(v);
+  else if (field == "localEulerAngles") t.SetLocalEulerAngles(v);
+  else if (field == "localScale") t.SetLocalScale(v);
+  else {
+    error = "Transform has no field \"" + field + "\" (" + kTransformFields + ")";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<Value> ReadFieldByPath(Engine& engine, const std::string& fieldPath, std::string& error) {
+  Transform* transform = nullptr;
+  std::string transformField;
+  if (TransformField(engine, fieldPath, transform, transformField, error))
+    return ReadTransformField(*transform, transformField, error);
+  if (!error.empty()) return std::nullopt;
   FieldTarget t;
   if (!FindField(engine, fieldPath, t, error)) return std::nullopt;
   Value whole = t.field->write(t.component);
@@ -206,6 +263,11 @@ std::optional<Value> ReadFieldByPath(Engine& engine, const std::string& fieldPat
 }
 
 bool WriteFieldByPath(Engine& engine, const std::string& fieldPath, const Value& value, std::string& error) {
+  Transform* transform = nullptr;
+  std::string transformField;
+  if (TransformField(engine, fieldPath, transform, transformField, error))
+    return WriteTransformField(engine, *transform, transformField, value, error);
+  if (!error.empty()) return false;
   FieldTarget t;
   if (!FindField(engine, fieldPath, t, error)) return false;
   Value whole = value;
@@ -264,6 +326,13 @@ bool ScriptRunner::Parse(const std::string& text, const std::string& fileName, s
       int nargs = static_cast<int>(p.size()) - 1;
       if (nargs < fieldPath->minArgs || nargs > fieldPath->maxArgs) return bad(std::string("usage: ") + fieldPath->usage);
       ScriptLine line{number, p[0], std::vector<std::string>(p.begin() + 1, p.end()), raw};
+      // A value is the rest of the line, so "[1, 2, 3]" needs no quotes.
+      size_t valueAt = line.command == "set" ? 1 : (line.command == "send" || line.command == "expect") ? 2 : 0;
+      if (valueAt > 0 && line.args.size() > valueAt + 1) {
+        for (size_t i = valueAt + 1; i < line.args.size(); ++i) line.args[valueAt] += " " + line.args[i];
+        line.args.resize(valueAt + 1);
+      }
+      nargs = static_cast<int>(line.args.size());
       float f = 0;
       if ((line.command == "wait" || line.command == "axis") && !ParseFloat(line.args.back(), f))
         return bad("expected a number, got \"" + line.args.back() + "\"");

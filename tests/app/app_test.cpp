@@ -193,6 +193,20 @@ print /Player:Walker.hitPoints
   EXPECT_EQ(a, d) << recording;
 }
 
+TEST_F(AppTest, ScriptsReadAndMoveTransforms) {
+  std::string script = Write("pose.script", R"(set /Crate:Transform.position [1, 2, 3]
+print /Crate:Transform.position
+set /Crate:Transform.localEulerAngles [0, 90, 0]
+expect /Crate:Transform.eulerAngles[1] == 90
+expect /Crate:Transform.position[2] == 3
+print /Crate:Transform.velocity
+)");
+  std::string out;
+  EXPECT_EQ(Run({"--script", script}, &out), 1) << out;  // the last line names no Transform field
+  EXPECT_NE(out.find("/Crate:Transform.position = [1, 2, 3]"), std::string::npos) << out;
+  EXPECT_NE(out.find("pose.script:6: FAILED: Transform has no field \"velocity\""), std::string::npos) << out;
+}
+
 TEST(AppUrls, OnlyWebAddressesAreOpened) {
   EXPECT_TRUE(IsOpenableUrl("https://example.com/app?id=com.frontline.fps"));
   EXPECT_TRUE(IsOpenableUrl("http://example.com"));
