@@ -20,6 +20,9 @@
 //
 // Contract:
 // - Parse() checks every line before the run starts; a bad line is an error naming its number.
+// - The value of set, send and expect is the rest of the line ("set /A:T.v [1, 2, 3]").
+// - "Transform" names an object's pose in field paths: position, localPosition, eulerAngles,
+//   localEulerAngles, localScale (read and written).
 // - Commands between two waits run at the start of the same frame, before its input poll.
 // - A failed expect is reported with its line number and the run goes on; a wait that times out
 //   counts as a failed expectation. The run's result is 0 when every expectation held, 1 otherwise.
