@@ -3,7 +3,7 @@ FL_PACKAGES=(cmake ninja-build g++ pkg-config
   libsdl2-dev libbullet-dev librecast-dev libimgui-dev libopenal-dev nlohmann-json3-dev
   libsqlite3-dev libglm-dev libstb-dev libegl-dev libgles-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth libgl1-mesa-dri mesa-utils)
+  xvfb xauth libgl1-mesa-dri mesa-utils fonts-dejavu-core)
 
 fl_ensure_packages() {
   local missing=()
