@@ -1689,6 +1689,22 @@ std::optional<Ray> MakeRay(Vector3 origin, Vector3 direction, float maxDistance)
   return Ray{ToBt(origin), ToBt(origin + d * length), length};
 }
 
+// A query hit on the collider in `slot`, with its body when it has one.
+Hit HitOn(const World::Impl& m, uint32_t slot, const btVector3& point, const btVector3& normal, float distance) {
+  const ColliderRec& c = m.colliders.items[slot];
+  Hit h;
+  h.collider = m.colliders.IdOf(slot);
+  h.colliderUser = c.user;
+  if (c.body != kNone) {
+    h.body = m.bodies.IdOf(c.body);
+    h.bodyUser = m.bodies.items[c.body].user;
+  }
+  h.point = FromBt(point);
+  h.normal = FromBt(normal).Normalized();
+  h.distance = distance;
+  return h;
+}
+
 }  // namespace
 
 std::optional<Hit> World::Raycast(const RaycastQuery& q) const {
@@ -1698,18 +1714,8 @@ std::optional<Hit> World::Raycast(const RaycastQuery& q) const {
   ClosestRay cb({&m, q.layerMask, q.triggers == QueryTriggers::Collide});
   m.world->rayTest(ray->from, ray->to, cb);
   if (cb.slot == kNone) return std::nullopt;
-  const ColliderRec& c = m.colliders.items[cb.slot];
-  Hit h;
-  h.collider = m.colliders.IdOf(cb.slot);
-  h.colliderUser = c.user;
-  if (c.body != kNone) {
-    h.body = m.bodies.IdOf(c.body);
-    h.bodyUser = m.bodies.items[c.body].user;
-  }
-  h.point = FromBt(ray->from.lerp(ray->to, cb.m_closestHitFraction));
-  h.normal = FromBt(cb.normal).Normalized();
-  h.distance = cb.m_closestHitFraction * ray->length;
-  return h;
+  return HitOn(m, cb.slot, ray->from.lerp(ray->to, cb.m_closestHitFraction), cb.normal,
+               cb.m_closestHitFraction * ray->length);
 }
 
 std::vector<Hit> World::RaycastAll(const RaycastQuery& q) const {
@@ -1724,20 +1730,8 @@ std::vector<Hit> World::RaycastAll(const RaycastQuery& q) const {
     return m.colliders.items[x.slot].serial < m.colliders.items[y.slot].serial;
   });
   out.reserve(cb.hits.size());
-  for (const auto& one : cb.hits) {
-    const ColliderRec& c = m.colliders.items[one.slot];
-    Hit h;
-    h.collider = m.colliders.IdOf(one.slot);
-    h.colliderUser = c.user;
-    if (c.body != kNone) {
-      h.body = m.bodies.IdOf(c.body);
-      h.bodyUser = m.bodies.items[c.body].user;
-    }
-    h.point = FromBt(ray->from.lerp(ray->to, one.fraction));
-    h.normal = FromBt(one.normal).Normalized();
-    h.distance = one.fraction * ray->length;
-    out.push_back(h);
-  }
+  for (const auto& one : cb.hits)
+    out.push_back(HitOn(m, one.slot, ray->from.lerp(ray->to, one.fraction), one.normal, one.fraction * ray->length));
   return out;
 }
 
@@ -1751,18 +1745,7 @@ std::optional<Hit> Sweep(const World::Impl& m, const btConvexShape& shape, const
   btTransform from(rotation, ray->from), to(rotation, ray->to);
   m.world->convexSweepTest(&shape, from, to, cb, 0.0f);
   if (cb.slot == kNone) return std::nullopt;
-  const ColliderRec& c = m.colliders.items[cb.slot];
-  Hit h;
-  h.collider = m.colliders.IdOf(cb.slot);
-  h.colliderUser = c.user;
-  if (c.body != kNone) {
-    h.body = m.bodies.IdOf(c.body);
-    h.bodyUser = m.bodies.items[c.body].user;
-  }
-  h.point = FromBt(cb.point);
-  h.normal = FromBt(cb.normal).Normalized();
-  h.distance = cb.m_closestHitFraction * ray->length;
-  return h;
+  return HitOn(m, cb.slot, cb.point, cb.normal, cb.m_closestHitFraction * ray->length);
 }
 
 // A capsule between two points as a Bullet shape (Y axis) and the rotation that lays it along

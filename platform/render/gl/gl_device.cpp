@@ -516,6 +516,21 @@ WindowEvents GlDevice::PumpEvents() {
 
 // --- Assets on the GPU --------------------------------------------------------------------------
 
+namespace {
+// Attributes 0..3 of the bound vertex array: position, normal, uv and colour of a MeshVertex.
+void SetMeshVertexLayout() {
+  auto off = [](size_t o) { return reinterpret_cast<const void*>(o); };
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), off(offsetof(MeshVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), off(offsetof(MeshVertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), off(offsetof(MeshVertex, uv)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex), off(offsetof(MeshVertex, color)));
+}
+}  // namespace
+
 GlMesh& GlDevice::EnsureMesh(const Mesh& mesh) {
   auto* res = dynamic_cast<GlMesh*>(mesh.gpu.get());
   if (res && mesh.gpuVersion == mesh.version()) return *res;
@@ -528,15 +543,7 @@ GlMesh& GlDevice::EnsureMesh(const Mesh& mesh) {
     glGenBuffers(1, &res->ibo);
     glBindVertexArray(res->vao);
     glBindBuffer(GL_ARRAY_BUFFER, res->vbo);
-    auto off = [](size_t o) { return reinterpret_cast<const void*>(o); };
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), off(offsetof(MeshVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), off(offsetof(MeshVertex, normal)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), off(offsetof(MeshVertex, uv)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex), off(offsetof(MeshVertex, color)));
+    SetMeshVertexLayout();
     for (int i = 0; i < 4; ++i) {
       glEnableVertexAttribArray(4 + i);
       glVertexAttribDivisor(4 + i, 1);
@@ -633,15 +640,7 @@ GlTerrain& GlDevice::EnsureTerrain(const TerrainData& d) {
     glGenTextures(1, &res->splat);
     glBindVertexArray(res->vao);
     glBindBuffer(GL_ARRAY_BUFFER, res->vbo);
-    auto off = [](size_t o) { return reinterpret_cast<const void*>(o); };
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), off(offsetof(MeshVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), off(offsetof(MeshVertex, normal)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), off(offsetof(MeshVertex, uv)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex), off(offsetof(MeshVertex, color)));
+    SetMeshVertexLayout();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, res->ibo);
   }
   int n = d.heightmapResolution();
