@@ -5,7 +5,7 @@
 set(FL_LAYER_CHECK_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/CheckLayer.cmake)
 
 function(fl_gameplay_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;HEADER_DIRS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${FL_WARNINGS})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -17,8 +17,13 @@ function(fl_gameplay_library name)
     list(APPEND srcs ${abs})
     get_filename_component(dir ${abs} DIRECTORY)
   endforeach()
-  file(GLOB_RECURSE headers ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  list(APPEND srcs ${headers})
+  if(NOT ARG_HEADER_DIRS)
+    set(ARG_HEADER_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  foreach(dir ${ARG_HEADER_DIRS})
+    file(GLOB_RECURSE headers ${dir}/*.h)
+    list(APPEND srcs ${headers})
+  endforeach()
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DFILES="${srcs}" -DROOT=${PROJECT_SOURCE_DIR} -DSTAMP=${stamp}
             -P ${FL_LAYER_CHECK_SCRIPT}
