@@ -1,5 +1,5 @@
 # Installs the Debian packages the build needs when any is missing. Sourced by ./play and ./test.
-FL_PACKAGES=(cmake ninja-build g++ pkg-config
+FL_PACKAGES=(cmake ninja-build g++ pkg-config ccache
   libsdl2-dev libbullet-dev librecast-dev libimgui-dev libopenal-dev nlohmann-json3-dev
   libsqlite3-dev libglm-dev libstb-dev libegl-dev libgles-dev
   libgtest-dev libgmock-dev libbenchmark-dev
