@@ -1,0 +1,31 @@
+#include "weapons/temp_audio_timer.h"
+
+#include <algorithm>
+
+namespace fl {
+
+void TempAudioTimer::Describe(TypeBuilder<TempAudioTimer>& t) {
+  t.Field("aSource", &TempAudioTimer::aSource);
+}
+FL_REGISTER_COMPONENT(TempAudioTimer)
+
+void TempAudioTimer::OnCreate() {
+  obj = &object();
+  if (!aSource) aSource = GetComponent<AudioSource>();
+}
+
+void TempAudioTimer::StartDeactivateTimer() {
+  StopRoutine("DeactivateTimer");
+  StartRoutine(DeactivateTimer(), "DeactivateTimer");
+}
+
+Routine TempAudioTimer::DeactivateTimer() {
+  AudioSource* source = aSource.get();
+  float length = source && source->clip ? source->clip->length() : 0.0f;
+  // A faster pitch ends the clip sooner; a held pitch (0) would never end, so it gets the length.
+  float pitch = source && source->pitch > 0.01f ? source->pitch : 1.0f;
+  co_await WaitSeconds{length / pitch};
+  object().SetActive(false);
+}
+
+}  // namespace fl
