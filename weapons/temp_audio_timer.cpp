@@ -11,7 +11,8 @@ FL_REGISTER_COMPONENT(TempAudioTimer)
 
 void TempAudioTimer::OnCreate() {
   obj = &object();
-  if (!aSource) aSource = GetComponent<AudioSource>();
+  // A copy made from a template keeps its own source.
+  if (!aSource || &aSource->object() != &object()) aSource = GetComponent<AudioSource>();
 }
 
 void TempAudioTimer::StartDeactivateTimer() {
