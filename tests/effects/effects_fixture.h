@@ -105,7 +105,8 @@ class EffectsTest : public PlayerTest {
   }
   std::vector<SceneObject*> Copies(int entry) {
     std::vector<SceneObject*> out;
-    for (auto& r : pool->objRegistry[static_cast<size_t>(entry)].pooledObjs) out.push_back(r.get());
+    for (auto& r : pool->objRegistry[static_cast<size_t>(entry)].pooledObjs)
+      if (r) out.push_back(r.get());  // copies destroyed with a host are gone
     return out;
   }
   // The last clip started.
