@@ -21,7 +21,7 @@ AudioSource* PlayAudioAtPos::PlayClipAt(const Asset<AudioClip>& clip, Vector3 po
   source->volume = vol;
   source->pitch = pitch;
   source->Play();
-  timer->StartDeactivateTimer();
+  timer->DeactivateTimer();
   return source;
 }
 

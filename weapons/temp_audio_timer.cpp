@@ -1,7 +1,5 @@
 #include "weapons/temp_audio_timer.h"
 
-#include <algorithm>
-
 namespace fl {
 
 void TempAudioTimer::Describe(TypeBuilder<TempAudioTimer>& t) {
@@ -15,17 +13,18 @@ void TempAudioTimer::OnCreate() {
   if (!aSource || &aSource->object() != &object()) aSource = GetComponent<AudioSource>();
 }
 
-void TempAudioTimer::StartDeactivateTimer() {
-  StopRoutine("DeactivateTimer");
-  StartRoutine(DeactivateTimer(), "DeactivateTimer");
-}
-
-Routine TempAudioTimer::DeactivateTimer() {
+void TempAudioTimer::DeactivateTimer() {
   AudioSource* source = aSource.get();
   float length = source && source->clip ? source->clip->length() : 0.0f;
   // A faster pitch ends the clip sooner; a held pitch (0) would never end, so it gets the length.
   float pitch = source && source->pitch > 0.01f ? source->pitch : 1.0f;
-  co_await WaitSeconds{length / pitch};
+  deactivateTime_ = time().time + length / pitch;
+  waiting_ = true;
+}
+
+void TempAudioTimer::OnFrame() {
+  if (!waiting_ || time().time < deactivateTime_) return;
+  waiting_ = false;
   object().SetActive(false);
 }
 
