@@ -6,6 +6,7 @@
 //   BM_FrameWhileFiring  one whole frame (physics, effects, particles, null renderer), with the
 //                        draw calls of the scene and the allocations per frame after warm-up;
 //                        _GL draws it for real (SDL_VIDEODRIVER=offscreen or under Xvfb)
+//   BM_FrameNotFiring    the same frame with the gun silent (the scene's own cost)
 //   BM_OneShotEffects    the effects calls of one shot alone: the ray, ImpactEffects (particles
 //                        and the pooled sound), BulletMarks (a pooled mark) and BulletTracers
 #include <benchmark/benchmark.h>
@@ -81,12 +82,13 @@ struct FiringScene {
   ~FiringScene() { engine.DestroyAllObjects(); }
 };
 
-void RunFramesWhileFiring(benchmark::State& state, RenderBackend backend) {
+void RunFramesWhileFiring(benchmark::State& state, RenderBackend backend, bool firing = true) {
   FiringScene scene(backend);
   if (!scene.gun) {
     state.SkipWithError("EffectsDemo did not load (or no GL window)");
     return;
   }
+  scene.gun->autoFire = firing;
   int shotsBefore = scene.gun->shotsFired;
   long long allocationsBefore = g_allocations.load();
   long long frames = 0;
@@ -104,6 +106,8 @@ void RunFramesWhileFiring(benchmark::State& state, RenderBackend backend) {
 }
 
 void BM_FrameWhileFiring(benchmark::State& state) { RunFramesWhileFiring(state, RenderBackend::Null); }
+// The same scene after the same warm-up with the gun silent: what the frame costs without shots.
+void BM_FrameNotFiring(benchmark::State& state) { RunFramesWhileFiring(state, RenderBackend::Null, false); }
 // The same frame drawn by the GL renderer (software GL without a GPU): its draw calls are the
 // scene's real ones.
 void BM_FrameWhileFiring_GL(benchmark::State& state) { RunFramesWhileFiring(state, RenderBackend::GL); }
@@ -132,7 +136,8 @@ void BM_OneShotEffects(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FrameWhileFiring)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(BM_FrameWhileFiring_GL)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FrameNotFiring)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_FrameWhileFiring_GL)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_OneShotEffects)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 }  // namespace
