@@ -96,3 +96,36 @@ TEST_F(ShellTest, FirstBounceSoundsOnceAndTheCaseReturnsToThePoolAfterItsTime) {
 
 }  // namespace
 }  // namespace fl::test
+
+namespace fl::test {
+namespace {
+
+// The under-water test looks at the player, for the player's and NPCs' shots alike.
+TEST_F(ShellTest, WithThePlayersHeadUnderWaterShotsTrailBubblesInsteadOfTracers) {
+  SceneObject* fx = engine.CreateObject("Effects");
+  auto* effects = fx->AddComponent<WeaponEffects>();
+  auto emitter = [&](const char* name) {
+    auto* ps = engine.CreateObject(name)->AddComponent<ParticleSystem>();
+    ps->playOnAwake = false;
+    ps->emissionRate = 3;
+    return ps;
+  };
+  ParticleSystem* tracer = emitter("Tracer");
+  ParticleSystem* bubbles = emitter("Bubbles");
+  effects->playerTracerParticles = tracer;
+  effects->npcTracerParticles = tracer;
+  effects->bubbleParticles = bubbles;
+  Steps(1);
+  ASSERT_EQ(effects->FPSWalkerComponent.get(), walker);
+  for (bool isPlayer : {true, false}) {
+    walker->holdingBreath = true;
+    effects->BulletTracers({1, 0, 0}, {0, 1, 0}, 2, 0.5f, isPlayer);
+  }
+  EXPECT_EQ(tracer->particleCount(), 0);
+  EXPECT_EQ(bubbles->particleCount(), 6);
+  EXPECT_EQ(bubbles->transform().position(), Vector3(-0.5f, 1, 0));
+  EXPECT_NEAR(Vector3::Dot(bubbles->transform().forward(), {1, 0, 0}), 1, 1e-4f);
+}
+
+}  // namespace
+}  // namespace fl::test
