@@ -1,5 +1,6 @@
 #include "weapons/orsk_object_pool.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/core/engine.h"

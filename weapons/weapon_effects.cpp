@@ -34,7 +34,7 @@ bool IsSemiAuto(const W& weapon) {
 }
 
 template <class List>
-bool Usable(const List* list) {
+bool HasEntries(const List* list) {
   return list && !list->empty();
 }
 
@@ -123,7 +123,7 @@ bool WeaponEffects::ImpactEffects(Collider* hitcol, Vector3 hitPoint, bool NpcAt
   rotateParticle = surface.rotate;
   const SoundList* sounds = meleeAttack ? surface.meleeSounds : surface.bulletSounds;
 
-  if (Usable(sounds) && (*sounds)[0]) {
+  if (HasEntries(sounds) && (*sounds)[0]) {
     hitSound = (*sounds)[static_cast<size_t>(engine().random().Range(0, static_cast<int>(sounds->size())))];
   }
 
@@ -182,7 +182,7 @@ void WeaponEffects::BulletMarks(const RaycastHit& hit, bool meleeAttack) {
 
   Surface surface = SurfaceFor(hitObject);
   const MarkList* marks = meleeAttack ? surface.meleeMarks : surface.bulletMarks;
-  if (!Usable(marks)) return;
+  if (!HasEntries(marks)) return;
   markObjID = (*marks)[static_cast<size_t>(engine().random().Range(0, static_cast<int>(marks->size())))];
 
   OrskObjectPool* pool = OrskObjectPool::instance;
