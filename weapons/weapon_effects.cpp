@@ -20,19 +20,6 @@ namespace fl {
 
 namespace {
 
-// The weapon state that sets an impact's loudness. Pellet count and trigger mode arrive with the
-// weapon's firing code; until a weapon carries them it counts as a single-shot, semi-automatic gun.
-template <class W>
-int PelletsOf(const W& weapon) {
-  if constexpr (requires { weapon.projectileCount; }) return static_cast<int>(weapon.projectileCount);
-  else return 1;
-}
-template <class W>
-bool IsSemiAuto(const W& weapon) {
-  if constexpr (requires { weapon.semiAuto; }) return static_cast<bool>(weapon.semiAuto);
-  else return true;
-}
-
 template <class List>
 bool HasEntries(const List* list) {
   return list && !list->empty();
@@ -136,17 +123,9 @@ bool WeaponEffects::ImpactEffects(Collider* hitcol, Vector3 hitPoint, bool NpcAt
     }
   }
 
-  hitVolumeAmt = ImpactVolume(NpcAttack);
+  hitVolumeAmt = ImpactVolume(WeaponBehaviorComponent.get(), NpcAttack);
   PlayAudioAtPos::PlayClipAt(hitSound, hitPoint, hitVolumeAmt, 1, 1, 3, 500);
   return true;
-}
-
-float WeaponEffects::ImpactVolume(bool npcAttack) const {
-  const WeaponBehavior* weapon = WeaponBehaviorComponent.get();
-  if (npcAttack || !weapon || weapon->meleeActive) return 1.0f;
-  if (PelletsOf(*weapon) >= 2) return 0.2f;
-  if (!IsSemiAuto(*weapon)) return 0.8f;
-  return 1.0f;
 }
 
 void WeaponEffects::EmitRotatedParticle(ParticleSystem* partSysToRotate, Vector3 direction) {

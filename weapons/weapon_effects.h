@@ -31,6 +31,20 @@ class Collider;
 class PlayerWeapons;
 class WeaponBehavior;
 
+// The loudness of an impact: 1 for NPC shots and melee strikes, 0.2 for a weapon firing several
+// pellets, 0.8 for an automatic weapon, else 1. The pellet count and trigger mode are read when
+// the weapon type declares them (`projectileCount`, `semiAuto`); a weapon without them counts as a
+// single-shot, semi-automatic gun.
+template <class W>
+float ImpactVolume(const W* weapon, bool npcAttack) {
+  if (npcAttack || !weapon || weapon->meleeActive) return 1.0f;
+  if constexpr (requires { weapon->projectileCount; })
+    if (weapon->projectileCount >= 2) return 0.2f;
+  if constexpr (requires { weapon->semiAuto; })
+    if (!weapon->semiAuto) return 0.8f;
+  return 1.0f;
+}
+
 class WeaponEffects : public Component {
  public:
   static constexpr int kParticleBufferSize = 256;
@@ -94,7 +108,6 @@ class WeaponEffects : public Component {
     const MarkList* meleeMarks;
   };
   Surface SurfaceFor(const SceneObject& hitObject) const;
-  float ImpactVolume(bool npcAttack) const;
   bool HeadUnderWater() const;
   bool PlayerInThirdPerson() const;
   void EnsureParticleBuffer();
