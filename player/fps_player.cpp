@@ -354,7 +354,12 @@ void FPSPlayer::RestartMap() {
 
 // ---- Vitals -------------------------------------------------------------------------------------
 
-void FPSPlayer::HealPlayer(float, bool) {}
+// Raises the hit points by healAmt, up to maximumHitPoints, while the player is alive.
+void FPSPlayer::HealPlayer(float healAmt, bool) {
+  if (hitPoints < 1 || healAmt <= 0) return;
+  hitPoints = std::min(hitPoints + healAmt, maximumHitPoints);
+  ShowHealth();
+}
 
 void FPSPlayer::UpdateHunger(float hungerAmt) {
   if (hitPoints < 1) return;

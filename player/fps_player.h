@@ -6,7 +6,7 @@
 // Contract:
 // - ApplyDamage(damage, attacker, isMeleeAttack) is the one way hit points go down; the
 //   "ApplyDamage" message (one number) and "ApplyDamageEmerald" ([damage, attacker path or null,
-//   melee flag]) reach it too. Hit points never rise: HealPlayer does nothing.
+//   melee flag]) reach it too. HealPlayer raises the hit points up to maximumHitPoints while alive.
 // - The player dies when the hit points fall below 1: Die() plays the death sound, stops the body
 //   and sends "GameOver" (no receiver required) to the object carrying the in-level screens
 //   controller (the first object with a component registered as "UIManager"), whose game-over

@@ -234,10 +234,23 @@ TEST_F(VitalsTest, TimedBulletTimeEndsByItself) {
   EXPECT_FALSE(player->bulletTimeActive);
 }
 
-TEST_F(VitalsTest, HealingNeverRaisesHitPoints) {
+TEST_F(VitalsTest, HealingRaisesHitPointsUpToTheMaximumWhileAlive) {
   player->ApplyDamage(30, nullptr, false);
   player->HealPlayer(25, false);
-  EXPECT_FLOAT_EQ(player->hitPoints, 70);
+  EXPECT_FLOAT_EQ(player->hitPoints, 95);
+  EXPECT_EQ(HealthShown(), " 95");
+  player->HealPlayer(1000, false);
+  EXPECT_FLOAT_EQ(player->hitPoints, player->maximumHitPoints);
+  player->HealPlayer(-40, false);  // healing never hurts
+  EXPECT_FLOAT_EQ(player->hitPoints, player->maximumHitPoints);
+}
+
+TEST_F(VitalsTest, HealingDoesNotRaiseTheDead) {
+  player->ApplyDamage(500, nullptr, false);
+  ASSERT_LT(player->hitPoints, 1);
+  float dead = player->hitPoints;
+  player->HealPlayer(50, false);
+  EXPECT_FLOAT_EQ(player->hitPoints, dead);
 }
 
 TEST_F(VitalsTest, HungerAddsUpToItsMaximumAndNeverBelowZero) {

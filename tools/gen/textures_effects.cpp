@@ -3,6 +3,7 @@
 // and the sky's clouds, stars, moon and sun flare.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "texture_library.h"
 
@@ -557,7 +558,68 @@ Image SkyGradient(const TextureRecipe& r, Rng&) {
 
 }  // namespace
 
+
+// A melee strike: a short torn gouge with scuffed edges, the long axis along the texture's x.
+Image MeleeGouge(const TextureRecipe& r, Rng& rng) {
+  const float S = static_cast<float>(r.width), c = S * 0.5f;
+  Noise n(Seed32(rng));
+  Image img(r.width, r.height);
+  for (int i = 0; i < 3; ++i) {  // parallel scrapes beside the main cut
+    float off = (static_cast<float>(i) - 1.0f) * S * 0.07f;
+    float len = S * rng.Range(0.22f, 0.34f);
+    Vec a{c - len, c + off}, b{c + len, c + off * 1.3f};
+    FillShape(img, [=](Vec p) { return SdSegment(p, a, b) - (i == 1 ? 3.5f : 1.2f); },
+              [&](Vec p, float d) {
+                float grit = 0.75f + 0.25f * n.Fbm(p.x * 0.09f, p.y * 0.09f, 0, 3);
+                return WithAlpha(Scale(Hex(i == 1 ? 0x1A130C : 0x3C3126), grit), Smooth(0.5f, -2.5f, d) * 0.9f);
+              },
+              {0, 0, S, S});
+  }
+  return img;
+}
+
+// A spent brass case, side on: body, shoulder, neck and the darker rim, lit from above.
+Image ShellCaseBrass(const TextureRecipe& r, Rng&) {
+  const float W = static_cast<float>(r.width), H = static_cast<float>(r.height);
+  Image img(r.width, r.height);
+  img.Fill([&](float x, float y) {
+    float u = x / W, v = y / H;
+    float light = 0.55f + 0.45f * std::pow(std::sin(v * kPi), 0.6f) + 0.25f * std::exp(-std::pow((v - 0.3f) * 9, 2));
+    Rgba col = Scale(Hex(0xC8953A), light);
+    if (u < 0.08f) col = Scale(Hex(0x8A6224), light);                         // rim and primer side
+    else if (u > 0.78f) col = Scale(Hex(0xB07C2C), light * 0.92f);           // neck
+    if (std::abs(u - 0.08f) < 0.012f || std::abs(u - 0.7f) < 0.01f) col = Scale(col, 0.6f);  // grooves
+    return col;
+  });
+  return img;
+}
+
+// A splinter of wood or a chip of stone: a small irregular flake with a lit edge.
+Image DebrisChip(const TextureRecipe& r, Rng& rng) {
+  const float S = static_cast<float>(r.width), c = S * 0.5f;
+  Image img(r.width, r.height);
+  std::vector<Vec> pts;
+  for (int i = 0; i < 7; ++i) {
+    float ang = 2 * kPi * static_cast<float>(i) / 7 + rng.Range(-0.3f, 0.3f);
+    float rad = S * rng.Range(0.22f, 0.42f);
+    pts.push_back({c + std::cos(ang) * rad, c + std::sin(ang) * rad * 0.7f});
+  }
+  FillShape(img, [&](Vec p) { return SdPolygon(p, pts); },
+            [&](Vec p, float d) {
+              float lit = 0.7f + 0.3f * std::clamp((c - p.y) / S * 2 + 0.5f, 0.0f, 1.0f);
+              return WithAlpha(Scale(Hex(0xD9D2C4), lit), Smooth(0.5f, -1.5f, d));
+            },
+            {0, 0, S, S});
+  return img;
+}
+
 void AddEffectTextures(TextureList& out) {
+  out.push_back({"decal_melee_gouge", "melee strike mark (dirt, wood and metal melee marks)", 128, 128, false,
+                 true, MeleeGouge});
+  out.push_back({"shell_case_brass", "spent brass case, side on (shell-case models)", 64, 16, false, false,
+                 ShellCaseBrass});
+  out.push_back({"particle_debris_chip", "wood splinter or stone chip (tinted by the material)", 32, 32, false,
+                 true, DebrisChip});
   out.push_back({"decal_bullet_hole_stone", "bullet mark on stone and concrete", 128, 128, false, true,
                  BulletHoleStone});
   out.push_back({"decal_bullet_hole_wood", "bullet mark on wood", 128, 128, false, true, BulletHoleWood});

@@ -1,0 +1,144 @@
+// Impact effects under an automatic weapon: the effects demonstration scene (a concrete wall, a
+// metal plate, a crate, the object pool and the impact effects from the game's content) with its
+// stand-in gun firing every 0.1 s into the wall. Each case first runs 10 s of frames so that every
+// pooled copy, material instance and particle buffer has been used once.
+//
+//   BM_FrameWhileFiring  one whole frame (physics, effects, particles, null renderer), with the
+//                        draw calls of the scene and the allocations per frame after warm-up;
+//                        _GL draws it for real (SDL_VIDEODRIVER=offscreen or under Xvfb)
+//   BM_FrameNotFiring    the same frame with the gun silent (the scene's own cost)
+//   BM_OneShotEffects    the effects calls of one shot alone: the ray, ImpactEffects (particles
+//                        and the pooled sound), BulletMarks (a pooled mark) and BulletTracers
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "platform/anim/animation_system.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/scene.h"
+#include "platform/core/services.h"
+#include "platform/input/input_system.h"
+#include "platform/physics/physics_world.h"
+#include "platform/prefs/prefs.h"
+#include "platform/render/render.h"
+#include "platform/ui/ui_system.h"
+#include "weapons/effects_demo_gun.h"
+
+// Counts every allocation of the program, to show that the effects allocate nothing after warm-up.
+namespace {
+std::atomic<long long> g_allocations{0};
+}
+void* operator new(std::size_t n) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace fl;
+
+constexpr float kFrame = 1.0f / 60;
+
+struct FiringScene {
+  Engine engine;
+  RenderSystem* render = nullptr;
+  AudioSystem* audio = nullptr;
+  EffectsDemoGun* gun = nullptr;
+
+  explicit FiringScene(RenderBackend backend = RenderBackend::Null) {
+    Engine::SetCurrent(&engine);
+    SetLogToStderr(false);
+    PhysicsWorld::Install(engine);
+    InstallInput(engine, false, 1280, 720, FL_CONTENT_ROOT);
+    AnimationSystem::Install(engine);
+    audio = &InstallAudioSystem(engine, CreateAudioSystem(AudioBackend::Null));
+    audio->clips().LoadFolder(DefaultGeneratedRoot() + "/audio");
+    WindowSettings window;
+    window.vsync = false;
+    auto renderSystem = CreateRenderSystem(backend, window);
+    if (!renderSystem) return;
+    render = &InstallRenderSystem(engine, std::move(renderSystem));
+    InstallUI(engine, false, {});
+    engine.AddService<Prefs>(OpenMemoryPrefs());
+    engine.scenes().SetContentRoot(FL_CONTENT_ROOT);
+    std::string error;
+    if (!engine.scenes().LoadNow("EffectsDemo", &error)) return;
+    gun = engine.FindObjectOfType<EffectsDemoGun>();
+    if (!gun) return;
+    gun->spreadDegrees = 5;  // a burst into the concrete wall
+    gun->transform().SetRotation(Quaternion::Euler(0, -8, 0));
+    gun->autoFire = true;
+    gun->fireRate = 0.1f;
+    for (int i = 0; i < 600; ++i) engine.Frame(kFrame);  // 10 s of warm-up
+  }
+  ~FiringScene() { engine.DestroyAllObjects(); }
+};
+
+void RunFramesWhileFiring(benchmark::State& state, RenderBackend backend, bool firing = true) {
+  FiringScene scene(backend);
+  if (!scene.gun) {
+    state.SkipWithError("EffectsDemo did not load (or no GL window)");
+    return;
+  }
+  scene.gun->autoFire = firing;
+  int shotsBefore = scene.gun->shotsFired;
+  long long allocationsBefore = g_allocations.load();
+  long long frames = 0;
+  int maxDrawCalls = 0;
+  for (auto _ : state) {
+    scene.engine.Frame(kFrame);
+    ++frames;
+    maxDrawCalls = std::max(maxDrawCalls, scene.render->stats().drawCalls);
+  }
+  state.counters["allocs_per_frame"] =
+      benchmark::Counter(static_cast<double>(g_allocations.load() - allocationsBefore) / static_cast<double>(frames));
+  state.counters["shots"] = scene.gun->shotsFired - shotsBefore;
+  state.counters["max_draw_calls"] = maxDrawCalls;
+  state.counters["particles"] = scene.render->stats().particles;
+}
+
+void BM_FrameWhileFiring(benchmark::State& state) { RunFramesWhileFiring(state, RenderBackend::Null); }
+// The same scene after the same warm-up with the gun silent: what the frame costs without shots.
+void BM_FrameNotFiring(benchmark::State& state) { RunFramesWhileFiring(state, RenderBackend::Null, false); }
+// The same frame drawn by the GL renderer (software GL without a GPU): its draw calls are the
+// scene's real ones.
+void BM_FrameWhileFiring_GL(benchmark::State& state) { RunFramesWhileFiring(state, RenderBackend::GL); }
+
+void BM_OneShotEffects(benchmark::State& state) {
+  FiringScene scene;
+  if (!scene.gun) {
+    state.SkipWithError("EffectsDemo did not load");
+    return;
+  }
+  scene.gun->autoFire = false;
+  long long allocations = 0;
+  long long shots = 0;
+  for (auto _ : state) {
+    long long before = g_allocations.load(std::memory_order_relaxed);
+    scene.gun->Fire();
+    allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    ++shots;
+    if (shots % 6 == 0) {  // let the particles and timers age as they would between shots
+      state.PauseTiming();
+      scene.engine.Frame(kFrame);
+      state.ResumeTiming();
+    }
+  }
+  state.counters["allocs_per_shot"] = static_cast<double>(allocations) / static_cast<double>(shots);
+}
+
+BENCHMARK(BM_FrameWhileFiring)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_FrameNotFiring)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_FrameWhileFiring_GL)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_OneShotEffects)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+}  // namespace
+BENCHMARK_MAIN();
