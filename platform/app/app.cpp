@@ -176,7 +176,7 @@ int RunFrontline(const std::vector<std::string>& args) {
   // Headless runs, recordings and replays use a fixed seed unless one is given, so that they can
   // be reproduced.
   if ((cl.run.headless || !cl.recordFile.empty() || !cl.replayFile.empty()) && !cl.run.seedGiven) cl.run.seed = 1;
-  if (!cl.run.headless && !cl.run.seedGiven)
+  else if (!cl.run.headless && !cl.run.seedGiven)
     cl.run.seed = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 
   int result = 0;
