@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
@@ -69,6 +70,11 @@ void StateHash::Hash(const Value& v) {
 // ---- The world ----------------------------------------------------------------------------------
 
 namespace {
+
+std::map<std::string, WorldHashPart>& Parts() {
+  static std::map<std::string, WorldHashPart> parts;
+  return parts;
+}
 
 void HashClock(const Time& t, int64_t physicsSteps, StateHash& h) {
   h.Text("clock");
@@ -153,6 +159,13 @@ void HashObject(const SceneObject& o, StateHash& h) {
 
 }  // namespace
 
+void RegisterWorldHashPart(std::string name, WorldHashPart part) {
+  if (part)
+    Parts()[std::move(name)] = std::move(part);
+  else
+    Parts().erase(name);
+}
+
 uint64_t WorldHash(Engine& engine) {
   StateHash h;
   h.Text("scene");
@@ -166,6 +179,10 @@ uint64_t WorldHash(Engine& engine) {
     if (Counted(*root)) roots.push_back(root);
   h.Unsigned(roots.size());
   for (SceneObject* root : roots) HashObject(*root, h);
+  for (const auto& [name, part] : Parts()) {
+    h.Text(name);
+    part(engine, h);
+  }
   return h.value();
 }
 

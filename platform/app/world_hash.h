@@ -8,7 +8,10 @@
 //   children depth first in child order: its name, tag, layer, local pose (position, rotation as
 //   a quaternion, scale), and for each component of a registered type its type name, enabled flag
 //   and every serialised field, through the type registry's field descriptions, in the order the
-//   type describes them.
+//   type describes them; last, the registered parts (below), by name.
+// - A part adds state that lives outside scene objects' fields (a service's, a physics body's
+//   velocity). Parts register at start-up, like service installers, and enter by name order with
+//   their name, so the hash does not depend on the order libraries are linked in.
 // - Floats enter by their bits after two normalisations: -0 counts as 0 and every NaN as one NaN.
 //   Equal states give equal hashes; a change of any covered value changes the hash (short of a
 //   64-bit collision).
@@ -21,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +53,11 @@ class StateHash {
  private:
   uint64_t h_ = 0xcbf29ce484222325ull;
 };
+
+using WorldHashPart = std::function<void(Engine&, StateHash&)>;
+// Adds a part to every later WorldHash; a second part of one name replaces the first, and an
+// empty one removes it.
+void RegisterWorldHashPart(std::string name, WorldHashPart part);
 
 uint64_t WorldHash(Engine& engine);
 

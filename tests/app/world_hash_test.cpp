@@ -176,6 +176,20 @@ TEST_F(WorldHashTest, EveryNanHashesAsOne) {
   EXPECT_NE(a.Hash(), d.Hash());  // infinity is a number, not a NaN
 }
 
+TEST_F(WorldHashTest, RegisteredPartsAddStateFromOutsideTheObjects) {
+  World w;
+  uint64_t without = w.Hash();
+  static int counter = 0;
+  RegisterWorldHashPart("test counter", [](Engine&, StateHash& h) { h.Signed(counter); });
+  uint64_t with = w.Hash();
+  counter = 1;
+  uint64_t counted = w.Hash();
+  RegisterWorldHashPart("test counter", {});
+  EXPECT_NE(with, without);
+  EXPECT_NE(counted, with);
+  EXPECT_EQ(w.Hash(), without);
+}
+
 TEST(StateHash, IsFnv1aOverLittleEndianPieces) {
   // The published FNV-1a 64 test values: the hash is the same on every machine and build.
   struct Known {
