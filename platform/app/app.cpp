@@ -9,9 +9,9 @@
 
 #include "platform/app/application.h"
 #include "platform/app/build_settings.h"
+#include "platform/app/sdl/sdl_url.h"
 #include "platform/app/timedemo.h"
 #include "platform/app/world_hash.h"
-#include "platform/app/sdl/sdl_url.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
