@@ -10,6 +10,8 @@
 #include "platform/app/application.h"
 #include "platform/app/build_settings.h"
 #include "platform/app/sdl/sdl_url.h"
+#include "platform/app/timedemo.h"
+#include "platform/app/world_hash.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
@@ -174,7 +176,7 @@ int RunFrontline(const std::vector<std::string>& args) {
   // Headless runs, recordings and replays use a fixed seed unless one is given, so that they can
   // be reproduced.
   if ((cl.run.headless || !cl.recordFile.empty() || !cl.replayFile.empty()) && !cl.run.seedGiven) cl.run.seed = 1;
-  if (!cl.run.headless && !cl.run.seedGiven)
+  else if (!cl.run.headless && !cl.run.seedGiven)
     cl.run.seed = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 
   int result = 0;
@@ -225,6 +227,7 @@ int RunFrontline(const std::vector<std::string>& args) {
       if (result == 0) {
         bool screenshotTaken = cl.screenshotFile.empty();
         auto last = std::chrono::steady_clock::now();
+        FrameTimer frameTimer;
         while (!engine.quitRequested()) {
           if (runner && !runner->BeforeFrame()) break;
           float dt = cl.run.fixedFrameTime;
@@ -232,7 +235,8 @@ int RunFrontline(const std::vector<std::string>& args) {
             std::optional<float> replayed = hooks.replayFrameTime ? hooks.replayFrameTime() : std::nullopt;
             if (!replayed) break;  // the recording has run out
             dt = *replayed;
-          } else if (!cl.run.headless) {
+          } else if (!cl.run.headless && cl.replayFile.empty()) {
+            // Windowed play follows the wall clock; a replay keeps the recording's frame time.
             auto now = std::chrono::steady_clock::now();
             dt = std::chrono::duration<float>(now - last).count();
             last = now;
@@ -246,11 +250,19 @@ int RunFrontline(const std::vector<std::string>& args) {
             if (!hooks.screenshot || !hooks.screenshot(cl.screenshotFile, note))
               std::fprintf(stderr, "frontline: screenshot ignored (%s)\n", note.empty() ? "no renderer" : note.c_str());
           }
+          auto frameStart = std::chrono::steady_clock::now();
           engine.Frame(dt);
+          if (!cl.timedemoFile.empty())
+            frameTimer.Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count());
           if (cl.frames >= 0 && engine.time().frameCount >= cl.frames) break;
           if (cl.seconds >= 0 && engine.time().unscaledTimeExact + 1e-9 >= cl.seconds) break;
         }
         if (runner && runner->failures() > 0) result = 1;
+        // End of the run: the timedemo's wall-clock lines, then the hash of the state reached.
+        if (!cl.timedemoFile.empty())
+          for (const std::string& line : TimingLines(frameTimer.Summary())) std::printf("%s\n", line.c_str());
+        if (cl.hash) std::printf("%s\n", WorldHashLine(WorldHash(engine)).c_str());
+        std::fflush(stdout);
         if (deviceRecording && hooks.stopRecording) hooks.stopRecording();
         if (!cl.recordFile.empty() && !deviceRecording) {
           std::vector<std::pair<int64_t, std::string>> actions;

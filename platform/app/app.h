@@ -25,6 +25,8 @@ struct CommandLine {
   std::string screenshotFile;
   double screenshotAt = -1;
   bool checkContent = false;
+  bool hash = false;          // print the world-state hash at the end of the run
+  std::string timedemoFile;   // replay this recording as fast as possible and time its frames
   bool help = false;
   bool version = false;
 };

@@ -28,6 +28,8 @@ std::string UsageText() {
          "  --script FILE       run a script of waits, inputs, clicks and expectations\n"
          "  --record FILE       write the run's input to FILE (a script that replays it)\n"
          "  --replay FILE       replay a recorded run\n"
+         "  --hash              print a hash of the world's state at the end of the run\n"
+         "  --timedemo FILE     replay a recording as fast as possible; print frame times and the hash\n"
          "  --screenshot FILE[@SECONDS]  write a PNG of the window (after SECONDS, default 1)\n"
          "  --size WxH          window size (default 1280x720)\n"
          "  --fullscreen        start in full screen\n"
@@ -104,6 +106,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       if (!value(out.recordFile)) return false;
     } else if (a == "--replay") {
       if (!value(out.replayFile)) return false;
+    } else if (a == "--hash") {
+      out.hash = true;
+    } else if (a == "--timedemo") {
+      if (!value(out.timedemoFile)) return false;
     } else if (a == "--screenshot") {
       if (!value(v)) return false;
       size_t at = v.rfind('@');
@@ -131,6 +137,16 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       error = "unknown option \"" + a + "\"";
       return false;
     }
+  }
+  if (!out.timedemoFile.empty()) {
+    if (!out.scriptFile.empty() || !out.replayFile.empty()) {
+      error = "--timedemo replays its own recording: it cannot be used with --script or --replay";
+      return false;
+    }
+    // A timedemo is a replay that is timed, hashed and not held back by the display's refresh.
+    out.replayFile = out.timedemoFile;
+    out.hash = true;
+    out.run.vsync = false;
   }
   if (!out.scriptFile.empty() && !out.replayFile.empty()) {
     error = "--script and --replay cannot be used together";

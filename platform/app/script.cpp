@@ -51,6 +51,18 @@ const CommandForm* FindCommand(const std::string& name) {
   return nullptr;
 }
 
+// A word as a script line must spell it to read it back: quoted when it holds a space, a quote,
+// a backslash or a comment mark ("Mouse X" stays one word in a recording).
+std::string ScriptWord(const std::string& word) {
+  if (!word.empty() && word != "/" && word.find_first_of(" \t\r\"\\#") == std::string::npos) return word;
+  std::string quoted = "\"";
+  for (char c : word) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
 bool IsOperator(const std::string& op) {
   return op == "==" || op == "!=" || op == "<" || op == "<=" || op == ">" || op == ">=";
 }
@@ -449,7 +461,7 @@ bool ScriptRunner::Run(const ScriptLine& line) {
       return true;
     }
     if (cmd == "press") pressed_.push_back(a[0]);
-    recordOne(cmd + " " + a[0]);
+    recordOne(cmd + " " + ScriptWord(a[0]));
     return true;
   }
   if (cmd == "axis") {
@@ -457,7 +469,7 @@ bool ScriptRunner::Run(const ScriptLine& line) {
       Fail(line, hooks_.axis ? err : "no input service in this run");
       return true;
     }
-    recordOne("axis " + a[0] + " " + a[1]);
+    recordOne("axis " + ScriptWord(a[0]) + " " + a[1]);
     return true;
   }
   if (cmd == "click") {
@@ -471,7 +483,7 @@ bool ScriptRunner::Run(const ScriptLine& line) {
       return true;
     }
     if (!hooks_.click(*o, err)) Fail(line, err);
-    recordOne("click " + a[0]);
+    recordOne("click " + ScriptWord(a[0]));
     return true;
   }
   if (cmd == "send") {

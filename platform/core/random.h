@@ -9,6 +9,7 @@
 //   and the sphere.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "platform/core/math.h"
@@ -20,6 +21,8 @@ class Random {
   explicit Random(uint32_t seed = 12345) { Seed(seed); }
   void Seed(uint32_t seed);
   uint32_t seed() const { return seed_; }
+  // The generator's whole state: two generators with equal states draw equal sequences.
+  std::array<uint32_t, 4> state() const { return {s_[0], s_[1], s_[2], s_[3]}; }
 
   uint32_t NextU32();
   float Value();  // [0, 1]

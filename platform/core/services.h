@@ -28,6 +28,7 @@ struct RunConfig {
   int width = 1280;
   int height = 720;
   bool fullscreen = false;
+  bool vsync = true;           // a windowed run waits for the display's refresh
   bool adsEnabled = true;
 };
 

@@ -440,6 +440,7 @@ void InstallRender(Engine& engine, const RunConfig& config) {
     w.width = config.width;
     w.height = config.height;
     w.fullscreen = config.fullscreen;
+    w.vsync = config.vsync;
     rs = CreateRenderSystem(RenderBackend::GL, w);
     if (!rs) Log("Renderer: no window could be opened; running with the null renderer");
   }
