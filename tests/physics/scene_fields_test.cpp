@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 
 #include "platform/core/scene.h"
@@ -19,7 +20,7 @@ class SceneFieldsTest : public PhysicsTest {
  protected:
   SceneFieldsTest() {
     dir = std::filesystem::temp_directory_path() /
-          ("fl_physics_scene_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+          ("fl_physics_scene_" + std::to_string(::getpid()) + "_" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir / "scenes");
     engine.scenes().SetContentRoot(dir.string());

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <unistd.h>
 #include <optional>
 
 #include <imgui.h>
@@ -69,7 +70,7 @@ std::optional<float> HitBox(Vector3 o, Vector3 d, Vector3 lo, Vector3 hi) {
 class WindowRendering : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("fl_render_window_" + std::string(
+    dir = fs::temp_directory_path() / ("fl_render_window_" + std::to_string(::getpid()) + "_" + std::string(
         ::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir);
