@@ -12,6 +12,7 @@
 #include "platform/nav/nav_mesh_agent.h"
 #include "platform/physics/capsule_collider.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/joint.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/renderer.h"
 #include "player/camera_control.h"
@@ -226,6 +227,7 @@ void CharacterDamage::SwitchBodyMode() {
   if (!ragdollActive && !ragdollState) {
     for (const fl::Ref<fl::Rigidbody>& b : bodies)
       if (b) b->isKinematic = true;
+    SetJointsEnabled(false);  // the animation drives the parts; joints only matter to a ragdoll
     if (ai && ai->AnimatorComponent) ai->AnimatorComponent->SetEnabled(true);
     if (gunObj) gunObj->SetActive(true);
     if (gunInst) engine().Destroy(gunInst.get());
@@ -238,6 +240,7 @@ void CharacterDamage::SwitchBodyMode() {
         b->isKinematic = false;
         b->WakeUp();
       }
+    SetJointsEnabled(true);
     if (gunObj) {
       gunObj->SetActive(false);
       if (gunItem) {
@@ -253,6 +256,10 @@ void CharacterDamage::SwitchBodyMode() {
     }
     ragdollState = false;
   }
+}
+
+void CharacterDamage::SetJointsEnabled(bool on) {
+  for (fl::Joint* joint : object().GetComponentsInChildren<fl::Joint>(true)) joint->SetEnabled(on);
 }
 
 namespace {

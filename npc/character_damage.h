@@ -101,4 +101,5 @@ class CharacterDamage : public fl::Component {
   void StartPlayerSlowMotion(float duration);
   void IgnorePlayerCollisions(fl::SceneObject& root);
   void SwitchBodyMode();
+  void SetJointsEnabled(bool on);
 };

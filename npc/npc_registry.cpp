@@ -16,6 +16,7 @@ void NPCRegistry::Describe(fl::TypeBuilder<NPCRegistry>&) {}
 void NPCRegistry::OnStart() { FindPlayer(); }
 
 void NPCRegistry::FindPlayer() {
+  playerSearched_ = true;
   fl::SceneObject* cameraObj = engine().FindWithTag("MainCamera");
   CameraControl* camera = cameraObj ? cameraObj->GetComponent<CameraControl>() : nullptr;
   if (!camera || !camera->playerObj) return;
@@ -35,7 +36,7 @@ bool NPCRegistry::MayTarget(int searcher, int other) {
 
 void NPCRegistry::FindClosestTarget(fl::SceneObject*, AI* NpcAIcomponent, Vector3 myPos, float distance, int myFaction) {
   if (!NpcAIcomponent) return;
-  if (!playerTransform) FindPlayer();
+  if (!playerSearched_) FindPlayer();
   nearestNpcDist = distance;
   playerDist = playerTransform ? Vector3::Distance(myPos, playerTransform->transform().position()) : INFINITY;
 

@@ -42,4 +42,5 @@ class NPCRegistry : public fl::Component {
 
  private:
   void FindPlayer();
+  bool playerSearched_ = false;  // the scene was searched for the player once
 };

@@ -100,7 +100,7 @@ void BM_SoldiersInCombat(benchmark::State& state) {
   state.counters["per_soldier_us"] = median * 1000.0 / soldiers;
 }
 BENCHMARK(BM_SoldiersInCombat)->Arg(30)->Iterations(600)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SoldiersInCombat)->Arg(1000)->Iterations(180)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoldiersInCombat)->Arg(1000)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
