@@ -99,6 +99,44 @@ TEST_F(PerceptionTest, AFriendlySoldierIgnoresThePlayerUntilHurtByThePlayer) {
   EXPECT_TRUE(ai->targetVisible);
 }
 
+// Out of sight behind a wall, a target soldier is heard while it fires and within hearing range.
+TEST_F(PerceptionTest, HearsItsTargetSoldierFiringBehindAWall) {
+  struct Case {
+    const char* what;
+    float firingFor;  // seconds the target still counts as firing
+    float distance;
+    bool heard;
+  } cases[] = {
+      {"firing at 12 m", 1.5f, 12, true},
+      {"quiet at 12 m", -0.5f, 12, false},
+      {"firing beyond hearing range", 1.5f, 40, false},
+  };
+  SpawnArmedPlayer({30, 0, -25});
+  AI* ai = SpawnSoldier({0, 0, 0}, 0, 1);
+  PastGrace();
+  ai->StopAllRoutines();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AI* enemy = SpawnSoldier({0, 0, c.distance}, 180, 2, "Enemy");
+    SceneObject* wall = Wall({0, 1.5f, 5}, {6, 3, 0.5f});
+    PastGrace();
+    enemy->StopAllRoutines();
+    physics->SyncTransforms();
+    ai->heardTarget = false;
+    ai->attackRangeAmt = 60;
+    ai->target = &enemy->object();
+    ai->TargetAIComponent = enemy;
+    ai->targetEyeHeight = enemy->eyeHeight;
+    enemy->attackTime = engine.time().time + c.firingFor;
+    ai->CanSeeTarget();
+    EXPECT_FALSE(ai->targetVisible);
+    EXPECT_EQ(ai->heardTarget, c.heard);
+    engine.Destroy(&enemy->object());
+    engine.Destroy(wall);
+    Steps(1);
+  }
+}
+
 TEST_F(PerceptionTest, ATargetBeyondTheSightRangeIsNeverVisible) {
   SpawnArmedPlayer({0, 0, 31});
   AI* ai = SpawnSoldier({0, 0, 0});
