@@ -23,10 +23,11 @@
 #include "platform/core/ref.h"
 #include "platform/core/registry.h"
 #include "platform/ui/text.h"
+#include "npc/level_watcher.h"
 
 class UIManager;
 
-class Level : public fl::Component {
+class Level : public fl::Component, public fl::shooter::LevelWatcher {
  public:
   static constexpr float kOutcomeDelay = 2.0f;
 
@@ -39,6 +40,8 @@ class Level : public fl::Component {
   std::vector<fl::Ref<fl::SceneObject>> Civilians;
 
   void OnCreate() override;
+  // A hostile soldier of this level is down (minimal: the count falls by one).
+  void EnemyKilled() override { --enemyleft; }
   void OnFrame() override { WatchStep(); }
 
   // One frame of watching:

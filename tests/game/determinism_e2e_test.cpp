@@ -22,6 +22,9 @@ click /Canvas/LevelSelection/Window/Grid/Level1
 wait 0.4
 click /Canvas/GunSelection/Window/Play
 wait-scene GamePlay 15
+set /Levels/Level1/Soldier1:NPCAttack.damage 0
+set /Levels/Level1/Soldier2:NPCAttack.damage 0
+set /Levels/Level1/Soldier3:NPCAttack.damage 0
 axis Vertical 0.6
 axis Horizontal 0.3
 wait 1.5

@@ -178,8 +178,12 @@ quit
 }
 
 TEST_F(GameplayRunTest, WalkingToTheFinishBeaconCompletesTheLevel) {
-  // Level 1: straight ahead, past the briefing point (a 3 s stop), to the beacon.
-  const char* script = R"(axis Vertical 0.6
+  // Level 1: straight ahead, past the briefing point (a 3 s stop), to the beacon; the soldiers
+  // hold their fire.
+  const char* script = R"(set /Levels/Level1/Soldier1:NPCAttack.damage 0
+set /Levels/Level1/Soldier2:NPCAttack.damage 0
+set /Levels/Level1/Soldier3:NPCAttack.damage 0
+axis Vertical 0.6
 wait 4
 expect /GameCanvas/GameplayButtons inactive
 wait 3

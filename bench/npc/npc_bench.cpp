@@ -1,0 +1,107 @@
+// Soldiers in combat on a 200 m floor with a baked navigation mesh: two lines of soldiers of
+// enemy factions 20 m apart, who see each other, close in and fire bursts (hit points high enough
+// that nobody dies, so the fight lasts). One frame is one 60 Hz frame with one physics step: the
+// AI routines, perception rays, the crowd, the attacks, the animators and the physics world.
+// Counters: the median and 95th-percentile frame in ms and the median per soldier in us.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "npc/ai.h"
+#include "npc/character_damage.h"
+#include "npc/npc_registry.h"
+#include "platform/anim/animation_system.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/scene.h"
+#include "platform/core/services.h"
+#include "platform/nav/navigation_system.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render/render.h"
+
+namespace {
+
+using namespace fl;
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+struct Battle {
+  Engine engine;
+
+  explicit Battle(int soldiers) {
+    Engine::SetCurrent(&engine);
+    SetLogToStderr(false);
+    engine.time().fixedDeltaTime = kFrame;
+    PhysicsWorld::Install(engine);
+    AnimationSystem::Install(engine);
+    AudioSystem& audio = InstallAudioSystem(engine, CreateAudioSystem(AudioBackend::Null));
+    audio.clips().LoadFolder(DefaultGeneratedRoot() + "/audio");
+    InstallRenderSystem(engine, CreateRenderSystem(RenderBackend::Null, WindowSettings{}));
+    NavigationSystem& nav = InstallNavigationSystem(engine);
+    nav.SetCacheDirectory("");
+    nav.AddGeometryProvider([](Engine&, NavMeshBuildInput& in) { in.AddBox({0, -0.5f, 0}, {200, 1, 200}); });
+    nav.BuildNavMesh("npc-bench");
+    engine.scenes().SetContentRoot(FL_CONTENT_ROOT);
+    SceneObject* floor = engine.CreateObject("Floor");
+    floor->transform().SetPosition({0, -0.5f, 0});
+    floor->AddComponent<BoxCollider>()->size = {200, 1, 200};
+    engine.CreateObject("NPC Manager")->AddComponent<NPCRegistry>();
+
+    // Pairs of opposing lines, 20 m apart, soldiers 3 m apart along a line.
+    int perLine = std::min(soldiers / 2, 60);
+    int pairs = (soldiers + 2 * perLine - 1) / (2 * perLine);
+    int placed = 0;
+    for (int pair = 0; pair < pairs && placed < soldiers; ++pair) {
+      float z0 = -90.0f + 30.0f * static_cast<float>(pair % 7);
+      float xShift = pair >= 7 ? 1.5f : 0.0f;
+      for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < perLine && placed < soldiers; ++i, ++placed) {
+          SceneObject* o = engine.scenes().InstantiateTemplate("Soldier");
+          float x = -90.0f + 3.0f * static_cast<float>(i) + xShift;
+          float z = z0 + (side == 0 ? 0.0f : 20.0f);
+          o->transform().SetPositionAndRotation({x, 0, z}, Quaternion::Euler(0, side == 0 ? 0.0f : 180.0f, 0));
+          o->GetComponent<AI>()->factionNum = side == 0 ? 2 : 1;
+          CharacterDamage* damage = o->GetComponent<CharacterDamage>();
+          damage->hitPoints = 1e9f;
+          damage->OnEnable();
+        }
+    }
+    Frames(180);  // start-up, grace second, first engagements
+  }
+  ~Battle() {
+    engine.DestroyAllObjects();
+    Engine::SetCurrent(nullptr);
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) engine.Frame(kFrame);
+  }
+};
+
+void BM_SoldiersInCombat(benchmark::State& state) {
+  const int soldiers = static_cast<int>(state.range(0));
+  Battle battle(soldiers);
+  std::vector<double> frames;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    battle.engine.Frame(kFrame);
+    frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(frames.begin(), frames.end());
+  double median = frames[frames.size() / 2];
+  double p95 = frames[std::min(frames.size() - 1, frames.size() * 95 / 100)];
+  state.counters["median_ms"] = median;
+  state.counters["p95_ms"] = p95;
+  state.counters["per_soldier_us"] = median * 1000.0 / soldiers;
+}
+BENCHMARK(BM_SoldiersInCombat)->Arg(30)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoldiersInCombat)->Arg(1000)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
