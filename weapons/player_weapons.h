@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/registry.h"
 #include "platform/core/ref.h"
+
+class FPSPlayer;
 
 namespace fl {
 
-class FPSPlayer;
 class SceneObject;
 class WeaponBehavior;
 
@@ -19,9 +21,11 @@ class PlayerWeapons : public Component {
   int firstWeapon = 1;                                // slot selected when the level starts
   int currentWeapon = 0;                              // active slot
   Ref<WeaponBehavior> CurrentWeaponBehaviorComponent; // component of the active slot
-  Ref<FPSPlayer> FPSPlayerComponent;                  // the player state
+  Ref<::FPSPlayer> FPSPlayerComponent;                // the player state
   float switchTime = 0;                               // game time the last switch began
   bool offhandThrowActive = false;                    // a grenade is being thrown offhand
+
+  static void Describe(TypeBuilder<PlayerWeapons>& t);
 };
 
 }  // namespace fl

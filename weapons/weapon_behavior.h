@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/core/component.h"
+#include "platform/core/registry.h"
 
 namespace fl {
 
@@ -35,6 +36,8 @@ class WeaponBehavior : public Component {
   bool hitCancelsBlock = false;
   bool canJumpZoom = true;
   bool fpZoomForTp = false;
+
+  static void Describe(TypeBuilder<WeaponBehavior>& t);
 };
 
 }  // namespace fl

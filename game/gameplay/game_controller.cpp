@@ -1,6 +1,7 @@
 #include "game/gameplay/game_controller.h"
 
 #include "game/progress/constant.h"
+#include "game/screens/ui_manager.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/prefs/prefs.h"
@@ -50,4 +51,8 @@ void GameController::NextWeapon() {
     return;
   }
   currentWeaponIndex = (currentWeaponIndex + 1) % static_cast<int>(UnlockedWeaponsIndex.size());
+}
+
+void GameController::GameOver() {
+  if (UIManager* screens = engine().FindObjectOfType<UIManager>(true)) screens->RunGameOver();
 }

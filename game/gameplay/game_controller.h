@@ -22,13 +22,16 @@
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
 #include "platform/core/registry.h"
+#include "player/game_over_handler.h"
 
 class SmoothMouseLook;
 namespace fl {
 class Slider;
 }
 
-class GameController : public fl::Component {
+// Until the screens controller takes the player's game-over hand-over itself, the controller takes
+// it and runs the screens' game-over sequence (UIManager's "GameOver").
+class GameController : public fl::Component, public fl::shooter::GameOverHandler {
  public:
   static constexpr float kDefaultSensitivity = 0.9f;
 
@@ -43,6 +46,7 @@ class GameController : public fl::Component {
 
   void CHANGESensitivity(float value);
   void NextWeapon();
+  void GameOver() override;
 
   static void Describe(fl::TypeBuilder<GameController>& t);
 
