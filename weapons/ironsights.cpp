@@ -19,6 +19,7 @@ void Ironsights::Describe(TypeBuilder<Ironsights>& t) {
   t.Field("raise", &Ironsights::raise);
   t.Field("jumpAmt", &Ironsights::jumpAmt);
   t.Field("switchMove", &Ironsights::switchMove);
+  t.Field("climbMove", &Ironsights::climbMove);
   t.Field("reloading", &Ironsights::reloading);
   t.Field("gunObj", &Ironsights::gunObj);
 }

@@ -32,6 +32,7 @@ class Ironsights : public Component {
   float raise = 0;
   float jumpAmt = 0;     // landing dip, written by the camera
   float switchMove = 0;  // lowering offset during a switch, written by the inventory
+  float climbMove = 0;   // lowering offset while climbing, written by the weapon
   bool reloading = false;  // a reload is in progress (shared by all weapons)
   Ref<SceneObject> gunObj;                        // the current weapon's object
   Ref<WeaponBehavior> WeaponBehaviorComponent;    // the current weapon
