@@ -241,6 +241,7 @@ class WeaponBehavior : public Component {
   void UpdateAmmoDisplay();
   Routine Reload();
   void TransferMagazine();
+  bool ShellStepDue(float now) const;
   void EmptyClick();
   void Trigger(const Ref<Animator>& animator, const char* trigger) const;
   void PlayOnce(const Ref<AudioSource>& source, const Asset<AudioClip>& clip, float volumeScale) const;

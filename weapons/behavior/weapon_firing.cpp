@@ -158,7 +158,7 @@ bool WeaponBehavior::FireGatesPass(float now) {
     if (reloading && !striking) return false;
   } else if (!(striking || (!doReload && ammo > 0))) {
     bool allowed = (!reloading && bulletsLeft > 0) ||
-                   (reloading && bulletsLeft >= 2 * bulletsToReload && now > reloadEndTime + reloadTime);
+                   (reloading && bulletsLeft >= 2 * bulletsToReload && ShellStepDue(now));
     if (!allowed) return false;
   }
   // 5. The pose and the switch.

@@ -118,6 +118,11 @@ Routine WeaponBehavior::Reload() {
   if (!moreToCome && IronsightsComponent) IronsightsComponent->reloading = false;
 }
 
+// The next shell is due: `reloadTime` has passed since the last step. The step's routine resumes in
+// the same frame, after the frame steps, so "passed" includes the frame it falls due; a strict
+// comparison would never see it on a fixed frame grid.
+bool WeaponBehavior::ShellStepDue(float now) const { return now >= reloadEndTime + reloadTime - 1e-4f; }
+
 void WeaponBehavior::TransferMagazine() {
   int needed = bulletsPerClip - bulletsLeft;
   if (ammo < needed) {
@@ -136,7 +141,7 @@ void WeaponBehavior::CancelReload(float now) {
   const FPSRigidBodyWalker* w = FPSWalkerComponent.get();
   bool sprintAway = w && w->sprintActive && w->moving && !w->sprintReload && !FireHeld() && !w->cancelSprint;
   bool fireIntoShells =
-      FireHeld() && !IsMagazineWeapon() && bulletsReloaded >= 2 * bulletsToReload && now > reloadEndTime + reloadTime;
+      FireHeld() && !IsMagazineWeapon() && bulletsReloaded >= 2 * bulletsToReload && ShellStepDue(now);
   if (!(sprintAway || fireIntoShells || Hidden())) return;
   if (!Reloading()) return;
   StopReload();
