@@ -213,15 +213,15 @@ def main():
 
 def ammo_text(name, offset, colour):
     return {"name": name, "components": [
-        {"type": "RectTransform", "anchorMin": [1, 0], "anchorMax": [1, 0], "pivot": [1, 0],
-         "anchoredPosition": [-40 + offset, 20 - offset], "sizeDelta": [320, 40]},
+        {"type": "RectTransform", "anchorMin": [1, 1], "anchorMax": [1, 1], "pivot": [1, 1],
+         "anchoredPosition": [-30 + offset, -112 - offset], "sizeDelta": [320, 36]},
         {"type": "Text", "text": "", "fontSize": 26, "alignment": "UpperRight", "color": colour},
         {"type": "AmmoText", "textColor": colour}]}
 
 
 def add_ammo_text(rig):
-    """The ammunition display at the bottom right of the HUD, with its shadow; the player state
-    hands both to the weapons."""
+    """The ammunition display at the top right of the HUD, under the pause button and clear of the
+    touch controls, with its shadow; the player state hands both to the weapons."""
     hud = next(c for c in rig["children"] if c["name"] == "HUD")
     hud["children"] = [c for c in hud["children"] if c["name"] not in ("Ammo", "AmmoShadow")]
     at = next(i for i, c in enumerate(hud["children"]) if c["name"] == "PainFade")
