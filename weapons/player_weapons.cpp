@@ -207,8 +207,9 @@ Routine PlayerWeapons::SelectWeapon(int index, bool isOffhandThrow, bool endOffh
       }
       currentWeapon = index;
       if (w) w->InitializeWeapon();
-      Vector3 local = slotObj->transform().localPosition();
-      slotObj->transform().SetLocalPosition({0, local.y - 0.3f, 0});
+      // The rise from 0.3 m below is the aiming component's: it places the weapon every frame
+      // and eases it up. Until it exists the weapon keeps its rest position, since lowering it
+      // here with nothing to raise it again would sink it further on every switch.
       if (slotAnimator && slotAnimator->isInitialized()) {
         if (t.timeSinceLevelLoad < 2.0f) {
           slotAnimator->SetTrigger("IdleForward");

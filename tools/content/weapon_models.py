@@ -134,7 +134,7 @@ CLICK = "empty_click"
 DRAW = "weapon_draw"
 BULLET_MASK = 0xFFFFFFFF & ~((1 << 2) | (1 << 11) | (1 << 20))
 
-# name, model, view-model placement (right, down, forward), WeaponBehavior values
+# name, model, view-model placement (right, down, forward[, roll]), WeaponBehavior values
 WEAPONS = [
     ("Knife", knife, (0.14, -0.16, 0.30), {
         "meleeSwingDelay": 0.18, "semiAuto": True, "doReload": False, "fireRate": 0.55, "damage": 50,
@@ -145,7 +145,7 @@ WEAPONS = [
         "shotSpread": 0.012, "bulletsPerClip": 30, "bulletsToReload": 30, "bulletsLeft": 30, "reloadTime": 1.75,
         "fireSnd": "gunshot_rifle", "reloadSnd": "reload_rifle", "offhandMeleeAttack": True,
         "meleeSnd": "melee_swing_2"}),
-    ("Longbow-50", bow, (0.06, -0.1, 0.42), {
+    ("Longbow-50", bow, (0.02, -0.05, 0.8, -14), {
         "fireOnRelease": True, "doReload": False, "projectilePoolIndex": 1, "fireRate": 0.6, "damage": 80,
         "pullTime": 0.5, "releaseTime": 0.15, "maxHoldTime": 1.5, "projectileForce": 40,
         "pullProjectileForce": True, "bulletsPerClip": 1, "bulletsLeft": 1, "ammo": 30, "maxAmmo": 60,
@@ -173,6 +173,7 @@ WEAPONS = [
 
 def weapon_template(name, model, place, values):
     parts, muzzle = model()
+    roll = place[3] if len(place) > 3 else 0  # a canted hold (the bow)
     behaviour = {"type": "WeaponBehavior", "weaponMesh": "Model", "bulletMask": BULLET_MASK,
                  "noammoSnd": CLICK, "readySnd": DRAW}
     behaviour.update(values)
@@ -180,7 +181,7 @@ def weapon_template(name, model, place, values):
         "name": name,
         "components": [behaviour, {"type": "Animator", "controller": "weapon_object"}],
         "children": [{
-            "name": "Model", "position": list(place),
+            "name": "Model", "position": list(place[:3]), "rotation": [0, 0, roll],
             "components": [{"type": "Animator", "controller": "weapon_viewmodel"}],
             "children": parts + [{"name": "Muzzle", "position": list(muzzle), "components": []}],
         }],
