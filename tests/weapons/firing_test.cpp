@@ -171,5 +171,80 @@ TEST_F(FiringTest, SpreadNarrowsWhenZoomedAndCrouched) {
   }
 }
 
+
+TEST_F(FiringTest, FastWeaponsScheduleOnTheAudioClockSlowOnesOnGameTime) {
+  struct Case {
+    float fireRate;
+    bool onGameTime;
+  };
+  for (const Case& c : {Case{0.1f, false}, Case{0.3f, true}}) {
+    SCOPED_TRACE(c.fireRate);
+    WeaponBehavior& rifle = *Current();
+    rifle.fireRate = c.fireRate;
+    rifle.bulletsLeft = 30;
+    input->Hold("Fire");
+    Seconds(0.5f);
+    input->Release("Fire");
+    Seconds(0.5f);
+    EXPECT_EQ(rifle.audioDisabled, c.onGameTime);
+    EXPECT_LT(rifle.bulletsLeft, 30);
+  }
+}
+
+TEST_F(FiringTest, TheKnifeHitsWhatIsWithinReachAfterItsSwingDelay) {
+  Select(kKnife);
+  WeaponBehavior& knife = *Current();
+  DamageTaker* near = Target(1.2f, {1, 2, 0.3f}, 13, false);
+  Steps(1);
+  input->Press("Fire");
+  Steps(2);
+  EXPECT_TRUE(near->hits.empty()) << "hit before the swing delay";
+  Seconds(knife.meleeSwingDelay + 0.05f);
+  ASSERT_EQ(near->hits.size(), 1u);
+  EXPECT_FLOAT_EQ(near->hits[0], 50);
+  EXPECT_TRUE(knife.silentShots) << "a swing makes no shot noise";
+  near->transform().SetPosition(near->transform().position() + camera->transform().forward() * 3);
+  Seconds(1.0f);
+  input->Press("Fire");
+  Seconds(0.5f);
+  EXPECT_EQ(near->hits.size(), 1u) << "hit beyond the knife's range";
+}
+
+TEST_F(FiringTest, TheOffhandStrikeHitsWithItsOwnDamageAndUsesNoRound) {
+  WeaponBehavior& rifle = *Current();
+  ASSERT_TRUE(rifle.offhandMeleeAttack);
+  DamageTaker* near = Target(1.0f, {1, 2, 0.3f}, 13, false);
+  Steps(1);
+  int rounds = rifle.bulletsLeft;
+  input->Press("Melee Attack");
+  Seconds(0.3f);
+  ASSERT_EQ(near->hits.size(), 1u);
+  EXPECT_FLOAT_EQ(near->hits[0], rifle.offhandMeleeDamage);
+  EXPECT_EQ(rifle.bulletsLeft, rounds);
+  Seconds(0.3f);
+  EXPECT_FALSE(rifle.meleeActive);
+}
+
+TEST_F(FiringTest, TheSprintPoseBlocksFiringAndItsRecoveryDelaysTheFirstShot) {
+  WeaponBehavior& rifle = *Current();
+  rifle.semiAuto = true;
+  int before = rifle.bulletsLeft;
+  walker->sprintActive = true;
+  walker->inputY = 1;
+  Steps(1);
+  EXPECT_FALSE(rifle.canShoot);
+  walker->sprintActive = false;
+  walker->inputY = 0;
+  Steps(1);
+  EXPECT_TRUE(rifle.canShoot);
+  input->Press("Fire");  // within the 0.4 s recovery
+  Steps(3);
+  EXPECT_EQ(rifle.bulletsLeft, before);
+  Seconds(rifle.recoveryTimeAmt);
+  input->Press("Fire");
+  Steps(3);
+  EXPECT_EQ(rifle.bulletsLeft, before - 1);
+}
+
 }  // namespace
 }  // namespace fl::test
