@@ -246,5 +246,25 @@ TEST_F(FiringTest, TheSprintPoseBlocksFiringAndItsRecoveryDelaysTheFirstShot) {
   EXPECT_EQ(rifle.bulletsLeft, before - 1);
 }
 
+TEST_F(FiringTest, TheFireModeSwitchCyclesSingleBurstAndAutomatic) {
+  Select(kSmg);
+  WeaponBehavior& smg = *Current();
+  struct Mode {
+    bool semiAuto, burstFire;
+  };
+  // Automatic -> single -> burst -> automatic.
+  for (const Mode& m : {Mode{true, false}, Mode{false, true}, Mode{false, false}}) {
+    input->Press("Fire Mode");
+    Seconds(0.2f);
+    EXPECT_EQ(smg.semiAuto, m.semiAuto);
+    EXPECT_EQ(smg.burstFire, m.burstFire);
+  }
+  smg.fireModeSelectable = false;  // a weapon without the switch keeps its mode
+  input->Press("Fire Mode");
+  Seconds(0.2f);
+  EXPECT_FALSE(smg.semiAuto);
+  EXPECT_FALSE(smg.burstFire);
+}
+
 }  // namespace
 }  // namespace fl::test

@@ -70,8 +70,7 @@ void WeaponBehavior::TriggerLogic(float now) {
       } else if (burstFire && burstAndAuto) {
         burstFire = false;
       } else {
-        semiAuto = true;
-        burstFire = false;
+        semiAuto = true;  // a burst weapon without automatic keeps burstFire: single <-> burst
         muzzleFlashReduction = 3.5f;
       }
       if (projectileCount > 1) muzzleFlashReduction = 2;
