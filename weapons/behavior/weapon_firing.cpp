@@ -372,8 +372,8 @@ void WeaponBehavior::HitObject(const RaycastHit& hit, Vector3 directionArg, bool
   // 1. Push what moves.
   if (Rigidbody* body = hit.rigidbody; body && body->useGravity) {
     float step = engine().time().fixedDeltaTime;
-    body->AddForceAtPosition(directionArg * (static_cast<float>(force) / (step * 100.0f)), hit.point,
-                             ForceMode::Impulse);
+    // A force for one physics step: the body takes force / 100 of momentum along the shot.
+    body->AddForceAtPosition(directionArg * (static_cast<float>(force) / (step * 100.0f)), hit.point);
   }
   // 2. Damage by the collider's layer: NPC body parts, breakables, props of the world.
   damageAmt = meleeActive ? offhandMeleeDamage : static_cast<float>(damage);
