@@ -245,6 +245,7 @@ class WeaponBehavior : public Component {
   void EmptyClick();
   void Trigger(const Ref<Animator>& animator, const char* trigger) const;
   void PlayOnce(const Ref<AudioSource>& source, const Asset<AudioClip>& clip, float volumeScale) const;
+  // Casts one pellet and resolves its hit; false when it hit nothing.
   bool CastPellet(Vector3 direction, bool striking);
   double AudioClock() const;
   bool Switching() const;
@@ -254,7 +255,6 @@ class WeaponBehavior : public Component {
   bool curAutofireAsource_ = false;
   bool initialSilentShots_ = false;
   bool started_ = false;
-  bool holsteredByEmpty_ = false;
   RoutineHandle fireOneShot_;
   RoutineHandle reload_;
 };

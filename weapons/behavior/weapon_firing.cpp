@@ -287,7 +287,7 @@ Routine WeaponBehavior::FireOneShot() {
       LaunchProjectile(direction);
       continue;
     }
-    if (!CastPellet(direction, striking) && striking) break;
+    CastPellet(direction, striking);
     if (striking) break;  // a strike ends after its first cast
   }
 }
