@@ -2,6 +2,15 @@
 // third-person camera is in camera/camera_third_person.cpp.
 #include "player/camera_control.h"
 
+#include "player/player_character.h"
+#include "player/required_link.h"
+#include "player/world_recenter.h"
+#include "weapons/cam_and_weap_anims.h"
+#include "weapons/gun_sway.h"
+#include "weapons/ironsights.h"
+#include "weapons/player_weapons.h"
+#include "weapons/weapon_behavior.h"
+
 #include <cmath>
 
 #include "platform/anim/animator.h"
@@ -54,18 +63,23 @@ void CameraControl::OnStart() {
     FPSPlayerComponent = playerObj->GetComponent<FPSPlayer>();
     FPSWalkerComponent = playerObj->GetComponent<FPSRigidBodyWalker>();
     InputComponent = playerObj->GetComponent<InputControl>();
-    IronsightsComponent.FindOn(playerObj.get());
-    WorldRecenterComponent.FindOn(playerObj.get());
+    IronsightsComponent = playerObj->GetComponent<fl::Ironsights>();
+    WorldRecenterComponent = playerObj->GetComponent<WorldRecenter>();
   }
   if (FPSPlayerComponent) weaponObj = FPSPlayerComponent->weaponObj;
   if (fl::Transform* look = transform().parent()) {
     MouseLookComponent = look->object().GetComponent<SmoothMouseLook>();
-    CamAndWeapAnimsComponent.FindOn(&look->object());
+    CamAndWeapAnimsComponent = look->object().GetComponent<fl::CamAndWeapAnims>();
   }
   if (weaponObj) {
-    GunSwayComponent.FindInChildren(weaponObj.get(), true);
-    PlayerWeaponsComponent.FindOn(weaponObj.get());
+    GunSwayComponent = weaponObj->GetComponentInChildren<fl::GunSway>(true);
+    PlayerWeaponsComponent = weaponObj->GetComponent<fl::PlayerWeapons>();
   }
+  PlayerCharacterComponent = engine().FindObjectOfType<PlayerCharacter>(true);
+  using fl::shooter::RequireLink;
+  RequireLink(*this, "CameraControl", IronsightsComponent, "an Ironsights on its playerObj");
+  RequireLink(*this, "CameraControl", CamAndWeapAnimsComponent, "a CamAndWeapAnims on the look object");
+  RequireLink(*this, "CameraControl", PlayerWeaponsComponent, "a PlayerWeapons on the weapon root");
   AnimatorComponent = GetComponent<fl::Animator>();
   zoomDistance = currentDistance = 0;
   offsetAmt = offset;
@@ -92,8 +106,8 @@ void CameraControl::OnFrame() {
   if (thirdPersonActive) {
     camPos = tempLerpPos + player.up() * stancePosAmt;
   } else {
-    Vector3 camPosAnim = CamAndWeapAnimsComponent.Vec3("camPosAnim");
-    Vector3 bob = IronsightsComponent.Vec3("camPositionBobAmt");
+    Vector3 camPosAnim = CamAndWeapAnimsComponent ? CamAndWeapAnimsComponent->camPosAnim : Vector3::Zero();
+    Vector3 bob = IronsightsComponent ? IronsightsComponent->camPositionBobAmt : Vector3::Zero();
     camPos =
         tempLerpPos + player.right() * (camPosAnim.x * bob.x) + Vector3{0, dampOrg + camPosAnim.y * bob.y, 0};
   }
@@ -129,10 +143,9 @@ void CameraControl::ViewModeSwitching(float now) {
 }
 
 void CameraControl::ScopedAimInThirdPerson(float now) {
-  ComponentLink weapon("WeaponBehavior");
-  if (FPSPlayerComponent) weapon.Set(FPSPlayerComponent->WeaponBehaviorComponent.get());
-  bool ready = now > PlayerWeaponsComponent.Float("switchTime") + weapon.Float("readyTimeAmt");
-  if (thirdPersonActive && !tpScopeState && weapon.Bool("fpZoomForTp") && Zoomed() && ready) {
+  const fl::WeaponBehavior* weapon = CurrentWeapon();
+  bool fpZoom = weapon && weapon->fpZoomForTp;
+  if (thirdPersonActive && !tpScopeState && fpZoom && Zoomed() && WeaponReady(now)) {
     thirdPersonActive = false;
     tpScopeState = true;
   } else if (tpScopeState && !Zoomed()) {
@@ -147,7 +160,7 @@ void CameraControl::FollowBody(float now) {
   float leanPos = FPSWalkerComponent ? FPSWalkerComponent->leanPos : 0.0f;
   targetPos = thirdPersonActive ? player.position() : player.position() + player.right() * leanPos;
 
-  float recentred = WorldRecenterComponent.Float("worldRecenterTime", -1000.0f);
+  float recentred = WorldRecenterComponent ? WorldRecenterComponent->worldRecenterTime : -1000.0f;
   if (now - recentred < 0.1f * t.timeScale) {
     tempLerpPos = player.position();
   } else if (now - movingTime < 0.75f) {
@@ -196,9 +209,8 @@ void CameraControl::FirstPerson(float now) {
       mouseLook->horizontalDelta = 0;
       mouseLook->xQuaternion = mouseLook->yQuaternion = mouseLook->originalRotation = Quaternion::Identity();
     }
-    GunSwayComponent.SetEnabled(true);
-    IronsightsComponent.SetFloat("side", 0);
-    IronsightsComponent.SetFloat("raise", 0);
+    if (GunSwayComponent) GunSwayComponent->SetEnabled(true);
+    if (IronsightsComponent) IronsightsComponent->side = IronsightsComponent->raise = 0;
     tpState = false;
   }
   if (look) look->SetPosition(camPos);
@@ -211,21 +223,22 @@ void CameraControl::FirstPersonAngles() {
   const fl::Time& t = time();
   const FPSRigidBodyWalker* w = FPSWalkerComponent.get();
   bool sprinting = w && w->canRun;
-  const ComponentLink& aim = IronsightsComponent;
+  static const fl::Ironsights kNoAim;  // only while the rig reports its missing aiming component
+  const fl::Ironsights& aim = IronsightsComponent ? *IronsightsComponent : kNoAim;
 
   if (t.timeSinceLevelLoad < 1.0f)
     returnSpeedAmt = 32;
   else
-    returnSpeedAmt = viewUnderwater ? aim.Float("rollReturnSpeedSwim", 2) : aim.Float("rollReturnSpeed", 4);
-  rollAmt = sprinting ? aim.Float("sprintStrafeRoll", 2) : aim.Float("walkStrafeRoll", 1);
+    returnSpeedAmt = viewUnderwater ? aim.rollReturnSpeedSwim : aim.rollReturnSpeed;
+  rollAmt = sprinting ? aim.sprintStrafeRoll : aim.walkStrafeRoll;
   if (sprinting)
-    lookRollAmt = (1 - t.timeScale) * -1000.0f * aim.Float("btLookRoll", 1);
+    lookRollAmt = (1 - t.timeScale) * -1000.0f * aim.btLookRoll;
   else if (viewUnderwater)
-    lookRollAmt = aim.Float("swimLookRoll", 1) * -100.0f;
+    lookRollAmt = aim.swimLookRoll * -100.0f;
   else if (t.timeScale < 1)
-    lookRollAmt = (1 - t.timeScale) * -500.0f * aim.Float("btLookRoll", 1);
+    lookRollAmt = (1 - t.timeScale) * -500.0f * aim.btLookRoll;
   else
-    lookRollAmt = aim.Float("lookRoll", 1) * -100.0f;
+    lookRollAmt = aim.lookRoll * -100.0f;
 
   float dt = t.deltaTime;
   float s = returnSpeedAmt;
@@ -233,12 +246,12 @@ void CameraControl::FirstPersonAngles() {
       Quaternion::Slerp(transform().localRotation(), Quaternion::Identity(), dt * s));
   deltaAmt = Clamp(dt, 0.0f, 1.0f) * 75.0f;
 
-  Vector3 a = CamAndWeapAnimsComponent.Vec3("camAngleAnim");
-  Vector3 b = aim.Vec3("camAngleBobAmt");
+  Vector3 a = CamAndWeapAnimsComponent ? CamAndWeapAnimsComponent->camAngleAnim : Vector3::Zero();
+  Vector3 b = aim.camAngleBobAmt;
   Vector3 angles = transform().localEulerAngles();
   float leanAmt = w ? w->leanAmt : 0.0f;
   float inputX = w ? w->inputX : 0.0f;
-  float side = aim.Float("side");
+  float side = aim.side;
   tempCamAngles.x = angles.x - a.y * b.y * deltaAmt + deltaAmt * CameraAnglesAnim.x;
   tempCamAngles.y = angles.y - a.x * b.x * deltaAmt + deltaAmt * CameraAnglesAnim.y;
   tempCamAngles.z = angles.z - a.z * b.z * deltaAmt + deltaAmt * CameraAnglesAnim.z -
@@ -268,10 +281,20 @@ void CameraControl::LandingDip(float now) {
   else
     landValue = 0;
   gunDown = landValue * (Zoomed() ? 0.1f : 0.3f);
-  IronsightsComponent.SetFloat("jumpAmt", now - movingTime < 0.75f ? 0.0f : gunDown);
+  if (IronsightsComponent) IronsightsComponent->jumpAmt = now - movingTime < 0.75f ? 0.0f : gunDown;
 }
 
 // ---- Helpers ------------------------------------------------------------------------------------
+
+const fl::WeaponBehavior* CameraControl::CurrentWeapon() const {
+  return FPSPlayerComponent ? FPSPlayerComponent->WeaponBehaviorComponent.get() : nullptr;
+}
+
+bool CameraControl::WeaponReady(float now) const {
+  float switchTime = PlayerWeaponsComponent ? PlayerWeaponsComponent->switchTime : 0.0f;
+  const fl::WeaponBehavior* weapon = CurrentWeapon();
+  return now > switchTime + (weapon ? weapon->readyTimeAmt : 0.0f);
+}
 
 float CameraControl::ClampAngle(float angle, float min, float max) {
   return SmoothMouseLook::ClampAngle(angle, min, max);

@@ -20,13 +20,21 @@
 #include "platform/core/math.h"
 #include "platform/core/ref.h"
 #include "platform/core/registry.h"
-#include "player/component_link.h"
 
 namespace fl {
 class Animator;
 }
 
 class FPSPlayer;
+class PlayerCharacter;
+class WorldRecenter;
+namespace fl {
+class CamAndWeapAnims;
+class GunSway;
+class Ironsights;
+class PlayerWeapons;
+class WeaponBehavior;
+}  // namespace fl
 class FPSRigidBodyWalker;
 class InputControl;
 class SmoothMouseLook;
@@ -106,12 +114,12 @@ class CameraControl : public fl::Component {
   fl::Ref<SmoothMouseLook> MouseLookComponent;
   fl::Ref<fl::Animator> AnimatorComponent;
   fl::Ref<fl::SceneObject> weaponObj;
-  ComponentLink IronsightsComponent{"Ironsights"};
-  ComponentLink CamAndWeapAnimsComponent{"CamAndWeapAnims"};
-  ComponentLink GunSwayComponent{"GunSway"};
-  ComponentLink PlayerWeaponsComponent{"PlayerWeapons"};
-  ComponentLink WorldRecenterComponent{"WorldRecenter"};
-  ComponentLink PlayerCharacterComponent{"PlayerCharacter"};
+  fl::Ref<fl::Ironsights> IronsightsComponent;            // required, on the player object
+  fl::Ref<fl::CamAndWeapAnims> CamAndWeapAnimsComponent;  // required, on the look object
+  fl::Ref<fl::PlayerWeapons> PlayerWeaponsComponent;      // required, on the weapon root
+  fl::Ref<fl::GunSway> GunSwayComponent;                  // optional, below the weapon root
+  fl::Ref<WorldRecenter> WorldRecenterComponent;          // optional, on the player object
+  fl::Ref<PlayerCharacter> PlayerCharacterComponent;      // optional, the visible body
 
   static void Describe(fl::TypeBuilder<CameraControl>& t);
 
@@ -134,6 +142,9 @@ class CameraControl : public fl::Component {
   fl::Transform* LookTransform() const;
   fl::Transform* PlayerTransform() const;
   bool Zoomed() const;
+  // The current weapon is drawn (its draw time after the last switch has passed).
+  bool WeaponReady(float now) const;
+  const fl::WeaponBehavior* CurrentWeapon() const;
 
   bool togglePrevHeld_ = false;
   float switchBackVelocity_ = 0;

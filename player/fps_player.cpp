@@ -20,7 +20,14 @@
 #include "player/input_control.h"
 #include "player/level_load_fade.h"
 #include "player/pain_fade.h"
+#include "player/game_over_handler.h"
+#include "player/main_menu.h"
+#include "player/required_link.h"
 #include "player/smooth_mouse_look.h"
+#include "player/world_recenter.h"
+#include "weapons/ironsights.h"
+#include "weapons/player_weapons.h"
+#include "weapons/weapon_behavior.h"
 
 void FPSPlayer::Describe(fl::TypeBuilder<FPSPlayer>& t) {
   t.Field("hitPoints", &FPSPlayer::hitPoints);
@@ -116,15 +123,12 @@ FL_REGISTER_COMPONENT(FPSPlayer)
 
 void FPSPlayer::OnStart() {
   fl::Engine& e = engine();
-  // The in-level screens controller, by its registered name (the game layer builds it).
-  ComponentLink screens("UIManager");
-  if (screens.FindInScene(e, true)) UIManagerObj = screens.object();
+  FindGameOverHandler();
   if (removePrefabRoot) DropPrefabRoot();
   FindLinks();
   ReadPainColor();
   if (canvasObj) canvasObj->SetActive(true);
   NPCMgrObj = e.Find("NPC Manager");
-  NPCRegistryComponent.FindOn(NPCMgrObj.get());
 
   auto sources = object().GetComponents<fl::AudioSource>();
   if (!sources.empty()) otherfx = sources[0];
@@ -160,19 +164,30 @@ void FPSPlayer::FindLinks() {
   if (fl::Camera* main = fl::Camera::Main(engine()))
     CameraControlComponent = main->GetComponent<CameraControl>();
   if (!CameraControlComponent) CameraControlComponent = engine().FindObjectOfType<CameraControl>(true);
-  IronsightsComponent.FindOn(&object());
+  IronsightsComponent = GetComponent<fl::Ironsights>();
   InputComponent = GetComponent<InputControl>();
   FPSWalkerComponent = GetComponent<FPSRigidBodyWalker>();
-  WorldRecenterComponent.FindOn(&object());
+  WorldRecenterComponent = GetComponent<WorldRecenter>();
   if (CameraControlComponent) {
     if (fl::Transform* look = CameraControlComponent->transform().parent()) {
       MouseLookComponent = look->object().GetComponent<SmoothMouseLook>();
-      MainMenuComponent.FindOn(&look->object());
+      MainMenuComponent = look->object().GetComponent<MainMenu>();
     }
   }
-  if (weaponObj) {
-    WeaponEffectsComponent.FindInChildren(weaponObj.get(), true);
-    PlayerWeaponsComponent.FindOn(weaponObj.get());
+  if (weaponObj) PlayerWeaponsComponent = weaponObj->GetComponent<fl::PlayerWeapons>();
+  fl::shooter::RequireLink(*this, "FPSPlayer", IronsightsComponent, "an Ironsights on the same object");
+  fl::shooter::RequireLink(*this, "FPSPlayer", PlayerWeaponsComponent, "a PlayerWeapons on its weaponObj");
+}
+
+// The first component in the scene that takes the game-over hand-over.
+void FPSPlayer::FindGameOverHandler() {
+  for (fl::Component* c : engine().FindObjectsOfType<fl::Component>(true)) {
+    if (auto* handler = dynamic_cast<fl::shooter::GameOverHandler*>(c)) {
+      gameOverHandler_ = handler;
+      gameOverOwner_ = c;
+      UIManagerObj = &c->object();
+      return;
+    }
   }
 }
 
@@ -214,14 +229,14 @@ void FPSPlayer::OnFrame() {
   ToggleMenu();
   TogglePause();
   UpdateBulletTime();
-  switch (IronsightsComponent.Int("zoomMode", 2)) {
-    case 0:
+  switch (IronsightsComponent ? IronsightsComponent->zoomMode : fl::zoomType::both) {
+    case fl::zoomType::hold:
       zoomDelay = 0;
       break;
-    case 1:
+    case fl::zoomType::toggle:
       zoomDelay = 999;
       break;
-    default:
+    case fl::zoomType::both:
       zoomDelay = 0.4f;
       break;
   }
@@ -230,10 +245,10 @@ void FPSPlayer::OnFrame() {
 
 void FPSPlayer::ToggleMenu() {
   if (!InputComponent || !InputComponent->menuPress) return;
-  if (!MainMenuComponent || !MainMenuComponent.Bool("useMainMenu", true)) return;
+  if (!MainMenuComponent || !MainMenuComponent->useMainMenu) return;
   fl::Time& t = engine().time();
   menuDisplayed = !menuDisplayed;
-  MainMenuComponent.SetEnabled(menuDisplayed);
+  MainMenuComponent->SetEnabled(menuDisplayed);
   if (!menuDisplayed) paused = false;
   if (t.timeScale > 0) {
     if (!paused) menuTime = t.timeScale;
@@ -328,8 +343,7 @@ void FPSPlayer::Die() {
     FPSWalkerComponent->inputY = 0;
     FPSWalkerComponent->cancelSprint = true;
   }
-  if (fl::SceneObject* screens = UIManagerObj.get())
-    screens->SendMessage("GameOver", {}, fl::SendOptions::DontRequireReceiver);
+  if (gameOverOwner_ && gameOverHandler_) gameOverHandler_->GameOver();
 }
 
 void FPSPlayer::RestartMap() {
@@ -347,9 +361,7 @@ void FPSPlayer::RestartMap() {
     FPSWalkerComponent->inputY = 0;
     FPSWalkerComponent->cancelSprint = true;
   }
-  ComponentLink weapon("WeaponBehavior");
-  weapon.Set(WeaponBehaviorComponent.get());
-  weapon.SetBool("shooting", false);
+  if (WeaponBehaviorComponent) WeaponBehaviorComponent->shooting = false;
 }
 
 // ---- Vitals -------------------------------------------------------------------------------------

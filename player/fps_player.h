@@ -8,9 +8,13 @@
 //   "ApplyDamage" message (one number) and "ApplyDamageEmerald" ([damage, attacker path or null,
 //   melee flag]) reach it too. HealPlayer raises the hit points up to maximumHitPoints while alive.
 // - The player dies when the hit points fall below 1: Die() plays the death sound, stops the body
-//   and sends "GameOver" (no receiver required) to the object carrying the in-level screens
-//   controller (the first object with a component registered as "UIManager"), whose game-over
-//   sequence decides what follows. A dead player ignores further damage.
+//   and calls GameOver() on the scene's game-over handler (the first component in the scene that
+//   implements fl::shooter::GameOverHandler, found at start; the game layer's UIManager), whose
+//   game-over sequence decides what follows. A scene without one just stops the body. A dead
+//   player ignores further damage.
+// - Links to the rest of the shooter core are typed and found once at start; the aiming component
+//   (Ironsights on the player object) and the inventory (PlayerWeapons on weaponObj) are required,
+//   and a rig without them logs an error naming the player object.
 // - The frame step toggles the in-game menu ("Main Menu") and the pause ("Pause"), both by time
 //   scale 0, and eases the time scale in and out of bullet time, scaling the fixed physics step
 //   with it.
@@ -29,13 +33,23 @@
 #include "platform/core/registry.h"
 #include "platform/core/routine.h"
 #include "platform/core/value.h"
-#include "player/component_link.h"
 
 namespace fl {
 class Text;
 }
 
 class CameraControl;
+class MainMenu;
+class WorldRecenter;
+namespace fl {
+class Ironsights;
+class PlayerWeapons;
+class WeaponBehavior;
+class WeaponEffects;
+}  // namespace fl
+namespace fl::shooter {
+class GameOverHandler;
+}  // namespace fl::shooter
 class FPSRigidBodyWalker;
 class InputControl;
 class LevelLoadFade;
@@ -138,7 +152,7 @@ class FPSPlayer : public fl::Component {
   fl::Ref<fl::AudioSource> hitmarkfx;
 
   // ---- Links ----
-  fl::Ref<fl::SceneObject> UIManagerObj;  // the object carrying the in-level screens controller
+  fl::Ref<fl::SceneObject> UIManagerObj;  // the object carrying the game-over handler
   fl::Ref<CameraControl> CameraControlComponent;
   fl::Ref<InputControl> InputComponent;
   fl::Ref<FPSRigidBodyWalker> FPSWalkerComponent;
@@ -147,13 +161,13 @@ class FPSPlayer : public fl::Component {
   fl::Ref<LevelLoadFade> LevelLoadFadeComponent;
   fl::Ref<fl::SceneObject> NPCMgrObj;
   // The current weapon; the weapon inventory sets it on every switch.
-  fl::Ref<fl::Component> WeaponBehaviorComponent;
-  ComponentLink IronsightsComponent{"Ironsights"};
-  ComponentLink WorldRecenterComponent{"WorldRecenter"};
-  ComponentLink WeaponEffectsComponent{"WeaponEffects"};
-  ComponentLink PlayerWeaponsComponent{"PlayerWeapons"};
-  ComponentLink MainMenuComponent{"MainMenu"};
-  ComponentLink NPCRegistryComponent{"NPCRegistry"};
+  fl::Ref<fl::WeaponBehavior> WeaponBehaviorComponent;
+  fl::Ref<fl::Ironsights> IronsightsComponent;        // required, on the player object
+  fl::Ref<fl::PlayerWeapons> PlayerWeaponsComponent;  // required, on weaponObj
+  fl::Ref<WorldRecenter> WorldRecenterComponent;      // optional, on the player object
+  fl::Ref<MainMenu> MainMenuComponent;                // optional, on the look object
+  // The effects component below the weapon root and the NPC registry on "NPC Manager" are linked
+  // by the issues that build them.
 
   static void Describe(fl::TypeBuilder<FPSPlayer>& t);
 
@@ -174,6 +188,9 @@ class FPSPlayer : public fl::Component {
  private:
   void ApplyDamageAmount(float damage) { ApplyDamage(damage, nullptr, false); }
   void FindLinks();
+  void FindGameOverHandler();
+  fl::shooter::GameOverHandler* gameOverHandler_ = nullptr;
+  fl::Ref<fl::Component> gameOverOwner_;  // the component behind gameOverHandler_, for its lifetime
   void DropPrefabRoot();
   void ReadPainColor();
   void SetUpHud();

@@ -12,7 +12,13 @@
 #include "player/fps_player.h"
 #include "player/input_control.h"
 #include "player/one_shot_sound.h"
+#include "player/footsteps.h"
+#include "player/player_character.h"
+#include "player/required_link.h"
 #include "player/smooth_mouse_look.h"
+#include "weapons/player_weapons.h"
+#include "weapons/weapon_behavior.h"
+#include "weapons/weapon_pivot.h"
 
 using fl::Vector3;
 using fl::Mathf::Clamp;
@@ -153,7 +159,7 @@ void FPSRigidBodyWalker::OnStart() {
   // 1. Links.
   if (CameraObj) {
     SmoothMouseLookComponent = CameraObj->GetComponent<SmoothMouseLook>();
-    FootstepsComponent.FindOn(CameraObj.get());
+    FootstepsComponent = CameraObj->GetComponent<Footsteps>();
     CameraControlComponent = CameraObj->GetComponentInChildren<CameraControl>(true);
   }
   FPSPlayerComponent = GetComponent<FPSPlayer>();
@@ -163,6 +169,13 @@ void FPSRigidBodyWalker::OnStart() {
       CameraControlComponent = main->GetComponent<CameraControl>();
   }
   if (CameraControlComponent) CameraAnimatorComponent = CameraControlComponent->GetComponent<fl::Animator>();
+  if (weaponObj) {
+    PlayerWeaponsComponent = weaponObj->GetComponent<fl::PlayerWeapons>();
+    WeaponPivotComponent = weaponObj->GetComponentInChildren<fl::WeaponPivot>(true);
+  }
+  if (PlayerCharacterObj) PlayerCharacterComponent = PlayerCharacterObj->GetComponent<PlayerCharacter>();
+  fl::shooter::RequireLink(*this, "FPSRigidBodyWalker", FootstepsComponent, "a Footsteps on its CameraObj");
+  fl::shooter::RequireLink(*this, "FPSRigidBodyWalker", PlayerWeaponsComponent, "a PlayerWeapons on its weaponObj");
   // 2. to 4.
   if (CameraControlComponent) cameraSmoothSpeedAmt = CameraControlComponent->camSmoothSpeed;
   upVec = Vector3::Up();
@@ -265,7 +278,7 @@ void FPSRigidBodyWalker::JumpAndLanding() {
 
   const InputControl* in = InputComponent.get();
   if (grounded && !jumping && allowJumping && in) {
-    bool weaponAllows = WeaponBehaviorComponent.Bool("canJumpZoom", true);
+    bool weaponAllows = !WeaponBehaviorComponent || WeaponBehaviorComponent->canJumpZoom;
     if (in->jumpPress && weaponAllows && jumpBtn && !crouched && !prone && !belowWater && canWaterJump &&
         !climbing && now - landStartTime > antiBunnyHopFactor && (!rayTooSteep || inWater)) {
       jumpTimer = now;
@@ -273,7 +286,7 @@ void FPSRigidBodyWalker::JumpAndLanding() {
         PlayAtCamera(FPSPlayerComponent->jumpfx);
         jumpfxstate = false;
       }
-      if (jumpingAnims) WeaponPivotComponent.Call("PlayJumpAnim");
+      if (jumpingAnims && WeaponPivotComponent) WeaponPivotComponent->PlayJumpAnim();
       FireCameraTrigger("CamJump");
       if (RigidbodyComponent)
         RigidbodyComponent->AddForce({0, JumpVelocityChange(), 0}, fl::ForceMode::VelocityChange);
@@ -287,7 +300,7 @@ void FPSRigidBodyWalker::JumpAndLanding() {
 void FPSRigidBodyWalker::PlayLanding() {
   if (inWater || !landfx || landState) return;
   PlayAtCamera(landfx);
-  if (jumpingAnims) WeaponPivotComponent.Call("PlayLandAnim");
+  if (jumpingAnims && WeaponPivotComponent) WeaponPivotComponent->PlayLandAnim();
   landState = true;
 }
 

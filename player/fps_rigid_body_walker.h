@@ -37,9 +37,15 @@
 #include "platform/physics/physics.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/sphere_collider.h"
-#include "player/component_link.h"
 
 class CameraControl;
+class Footsteps;
+class PlayerCharacter;
+namespace fl {
+class PlayerWeapons;
+class WeaponBehavior;
+class WeaponPivot;
+}  // namespace fl
 class FPSPlayer;
 class InputControl;
 class SmoothMouseLook;
@@ -53,10 +59,10 @@ class FPSRigidBodyWalker : public fl::Component {
   fl::Ref<FPSPlayer> FPSPlayerComponent;
   fl::Ref<InputControl> InputComponent;
   fl::Ref<SmoothMouseLook> SmoothMouseLookComponent;
-  ComponentLink FootstepsComponent{"Footsteps"};
-  ComponentLink WeaponBehaviorComponent{"WeaponBehavior"};
-  ComponentLink WeaponPivotComponent{"WeaponPivot"};
-  ComponentLink PlayerWeaponsComponent{"PlayerWeapons"};
+  fl::Ref<Footsteps> FootstepsComponent;               // required, on the look object
+  fl::Ref<fl::WeaponBehavior> WeaponBehaviorComponent;  // the current weapon, from the player state
+  fl::Ref<fl::WeaponPivot> WeaponPivotComponent;        // optional, below the weapon root
+  fl::Ref<fl::PlayerWeapons> PlayerWeaponsComponent;    // required, on the weapon root
   fl::Ref<CameraControl> CameraControlComponent;
   fl::Ref<fl::Animator> CameraAnimatorComponent;
   fl::Ref<fl::Rigidbody> RigidbodyComponent;
@@ -69,7 +75,7 @@ class FPSRigidBodyWalker : public fl::Component {
   fl::Ref<fl::SceneObject> CameraObj;  // scene value: the look object
   fl::Transform* myTransform = nullptr;
   fl::Ref<fl::SceneObject> PlayerCharacterObj;  // the visible body, set by that component
-  ComponentLink PlayerCharacterComponent{"PlayerCharacter"};
+  fl::Ref<PlayerCharacter> PlayerCharacterComponent;  // optional: on PlayerCharacterObj
   fl::LayerMask clipMask;  // every ray, sphere and capsule test of this component
 
   // ---- Settings ----

@@ -2,26 +2,112 @@
 // `PlayerWeapons`: the player's weapon inventory on the weapon root. Slot i of `weaponOrder` holds
 // the weapon whose `weaponNumber` is i; slot 0 is the empty hands. Other parts of the shooter core
 // read the public state below directly (the player's camera, NPC hearing): keep these names.
+//
+// Contract:
+// - First activation (OnStart): maps the menu's gun (`GunNo`, through the scene's
+//   fl::shooter::ChosenGunSource) to `firstWeapon` and logs "GUn No == <n>" (so the menu's choice
+//   comes last, after the game layer's assignment by name), numbers the slots, gives every weapon
+//   and full ammunition, selects `firstWeapon`, protects the backup slot. Later enables map the
+//   choice again.
+// - SelectWeapon is a routine (lower 0.2 s, then raise; no wait at level start); run it on the
+//   caller (StartRoutine(inventory->SelectWeapon(i, false, false))). A slot index outside
+//   `weaponOrder` is refused with a log line, as is an unowned, unselectable or hidden target.
+// - The frame step processes the drop, death, cycling, number and holster commands once the level
+//   has run 2 s and no switch is in progress; the late step keeps the root on the camera.
+// - Grenades (the selected type, the offhand throw, the display) keep their fields; their logic
+//   comes with the projectiles.
+#include <string>
 #include <vector>
 
+#include "platform/audio/audio.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
+#include "platform/core/registry.h"
+#include "platform/core/routine.h"
+
+class CameraControl;
+class FPSPlayer;
+class FPSRigidBodyWalker;
+class InputControl;
 
 namespace fl {
 
-class FPSPlayer;
+class Animator;
+class Ironsights;
 class SceneObject;
 class WeaponBehavior;
 
 class PlayerWeapons : public Component {
  public:
+  // The menu's gun index to the starting slot.
+  static constexpr int kGunNoSlots[] = {2, 4, 5, 6, 3, 7};
+
   std::vector<Ref<SceneObject>> weaponOrder;          // the slots
+  std::vector<Ref<SceneObject>> grenadeOrder;         // grenade types, each also a slot
   int firstWeapon = 1;                                // slot selected when the level starts
+  int backupWeapon = 1;                               // never dropped; chosen when all else is gone
+  int maxWeapons = 10;
+  int totalWeapons = 0;
   int currentWeapon = 0;                              // active slot
+  int grenadeWeapon = 0;
+  int currentGrenade = 0;
+  int prevWepToGrenIndex = 0;
   Ref<WeaponBehavior> CurrentWeaponBehaviorComponent; // component of the active slot
-  Ref<FPSPlayer> FPSPlayerComponent;                  // the player state
+  Ref<WeaponBehavior> GrenadeWeaponBehaviorComponent;
+  Ref<::FPSPlayer> FPSPlayerComponent;                // the player state
   float switchTime = 0;                               // game time the last switch began
+  bool switching = false;
+  float sprintSwitchTime = 0;
+  bool sprintSwitching = false;
+  bool displayingGrenade = false;
+  float grenDisplayTime = 0;
+  bool pullGrenadeState = false;
+  bool grenadeThrownState = false;
   bool offhandThrowActive = false;                    // a grenade is being thrown offhand
+  bool dropWeapon = false;
+  bool deadDropped = false;
+  bool cameraToggleState = false;
+  bool audioPaused = false;
+  Asset<AudioClip> changesnd;
+
+  // ---- Links ----
+  Ref<SceneObject> playerObj, cameraObj;
+  Ref<::InputControl> InputComponent;
+  Ref<::FPSRigidBodyWalker> FPSWalkerComponent;
+  Ref<Ironsights> IronsightsComponent;
+  Ref<::CameraControl> CameraControlComponent;
+  Ref<Animator> CameraAnimatorComponent;
+  std::vector<Ref<WeaponBehavior>> weaponBehaviors;
+  std::vector<Ref<AudioSource>> aSources;
+  Ref<AudioSource> aSource;
+
+  static void Describe(TypeBuilder<PlayerWeapons>& t);
+
+  void OnEnable() override;
+  void OnStart() override;
+  void OnFrame() override;
+  void OnLateFrame() override;
+
+  Routine SelectWeapon(int index, bool isOffhandThrow, bool endOffhandThrow);
+  // Maps the menu's gun to `firstWeapon` and logs "GUn No == <n>".
+  void InitWeapon();
+  void DropWeapon(int weapon);
+  void UpdateTotalWeapons();
+  void GiveAllWeaponsAndAmmo();
+
+  // The weapon component of slot `slot`, or nullptr (also for an index outside the slots).
+  WeaponBehavior* WeaponAt(int slot) const;
+  int SlotCount() const { return static_cast<int>(weaponOrder.size()); }
+  // Whether `slot` names a slot; logs the refusal with `what` when it does not.
+  bool ValidSlot(int slot, std::string_view what) const;
+
+ private:
+  void FindLinks();
+  void ProcessCommands(float now);
+  void Cycle(bool next);
+  void StartSelect(int index);
+  bool Candidate(int slot, bool excludeBackup) const;
+  bool started_ = false;
 };
 
 }  // namespace fl

@@ -16,6 +16,7 @@
 #include "platform/physics/box_collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/prefs/prefs.h"
+#include "platform/render/render.h"
 #include "platform/ui/ui_system.h"
 #include "player/camera_control.h"
 #include "player/fps_player.h"
@@ -41,6 +42,7 @@ struct Level {
     PhysicsWorld::Install(engine);
     input = &InstallInput(engine, false, 1280, 720, FL_CONTENT_ROOT);
     AnimationSystem::Install(engine);
+    InstallRenderSystem(engine, CreateRenderSystem(RenderBackend::Null));  // the weapons' view models
     AudioSystem& audio = InstallAudioSystem(engine, CreateAudioSystem(AudioBackend::Null));
     audio.clips().LoadFolder(DefaultGeneratedRoot() + "/audio");
     InstallUI(engine, false, {});

@@ -1,11 +1,17 @@
 #include "game/gameplay/game_controller.h"
 
+#include <algorithm>
+
+#include "game/menu/ui_controller.h"
 #include "game/progress/constant.h"
+#include "game/store/gun_store_controller.h"
+#include "game/screens/ui_manager.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/prefs/prefs.h"
 #include "platform/ui/slider.h"
 #include "player/smooth_mouse_look.h"
+#include "weapons/player_weapons.h"
 
 void GameController::Describe(fl::TypeBuilder<GameController>& t) {
   t.Field("playerWeaponComponent", &GameController::playerWeaponComponent);
@@ -25,10 +31,46 @@ void GameController::OnCreate() {
   float stored = prefs.GetFloat(Constant::kSensitivity, kDefaultSensitivity);
   ApplySensitivity(stored);
   if (fl::Slider* slider = sensitivitySlider.get()) slider->SetValueWithoutNotify(stored);
-  // The weapon duties (equipped weapon first, then the owned ones) wait for the weapon inventory.
+  if (!playerWeaponComponent) playerWeaponComponent = engine().FindObjectOfType<fl::PlayerWeapons>(true);
+  LoadEquippedWeapon();
+  AddOwnedWeapons();
+}
+
+// The equipped weapon: its slot becomes the starting slot and opens the cycle list.
+void GameController::LoadEquippedWeapon() {
   UnlockedWeapons.clear();
   UnlockedWeaponsIndex.clear();
+  fl::PlayerWeapons* inventory = playerWeaponComponent.get();
+  GunStoreController* catalogue = GunStoreController::Instacne();
+  if (!inventory || !catalogue) return;
+  std::string equipped = catalogue->GetEquipedWeapon();
+  for (int i = 0; i < inventory->SlotCount(); ++i) {
+    fl::SceneObject* slot = inventory->weaponOrder[i].get();
+    if (!slot || slot->name() != equipped) continue;
+    inventory->firstWeapon = i;
+    UnlockedWeapons.push_back(slot);
+    UnlockedWeaponsIndex.push_back(i);
+  }
 }
+
+// The other owned weapons follow in slot order, each once.
+void GameController::AddOwnedWeapons() {
+  fl::PlayerWeapons* inventory = playerWeaponComponent.get();
+  if (!inventory) return;
+  fl::Prefs& prefs = Constant::Store();
+  for (int i = 0; i < inventory->SlotCount(); ++i) {
+    fl::SceneObject* slot = inventory->weaponOrder[i].get();
+    if (!slot || prefs.GetString(slot->name(), "") != GunStoreController::kOwned) continue;
+    bool listed = std::any_of(UnlockedWeapons.begin(), UnlockedWeapons.end(), [&](const fl::Ref<fl::SceneObject>& o) {
+      return o && o->name() == slot->name();
+    });
+    if (listed) continue;
+    UnlockedWeapons.push_back(slot);
+    UnlockedWeaponsIndex.push_back(i);
+  }
+}
+
+int GameController::ChosenGunNo() const { return UIController::GunNo; }
 
 void GameController::CHANGESensitivity(float value) {
   Constant::Store().SetFloat(Constant::kSensitivity, value);
@@ -50,4 +92,10 @@ void GameController::NextWeapon() {
     return;
   }
   currentWeaponIndex = (currentWeaponIndex + 1) % static_cast<int>(UnlockedWeaponsIndex.size());
+  if (fl::PlayerWeapons* inventory = playerWeaponComponent.get())
+    StartRoutine(inventory->SelectWeapon(UnlockedWeaponsIndex[currentWeaponIndex], false, false), "SelectWeapon");
+}
+
+void GameController::GameOver() {
+  if (UIManager* screens = engine().FindObjectOfType<UIManager>(true)) screens->RunGameOver();
 }

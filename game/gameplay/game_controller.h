@@ -10,11 +10,14 @@
 //   to it without notifying, so it starts where the player left it.
 // - The look component is `smoothMouseLookComponent`, or the first SmoothMouseLook in the scene
 //   when the scene leaves it empty; without one the value is only stored.
-// - Weapons: the cycle list (`UnlockedWeapons`, `UnlockedWeaponsIndex`) is built from the weapon
-//   inventory's slots at creation: the equipped weapon first, then the other owned ones in slot
-//   order; NextWeapon steps through it. The player's weapon inventory is not part of the game
-//   yet, so for now the lists stay empty, `playerWeaponComponent` names the weapon root object
-//   only, and NextWeapon has nothing to select (it logs that once per call).
+// - Weapons: at creation the inventory's slot whose object is named after the catalogue's equipped
+//   weapon becomes its `firstWeapon` (the last such slot), and the cycle list (`UnlockedWeapons`,
+//   `UnlockedWeaponsIndex`) is built: every slot of that name, then the other owned ones ("Purchase"
+//   under their name) in slot order. NextWeapon steps through it and starts the inventory's
+//   SelectWeapon on the controller; with an empty list it logs and does nothing.
+// - The inventory maps the menu's gun (`GunNo`) to its starting slot at its first activation,
+//   after this, so the gun chosen in the menu is the gun held; ChosenGunNo() is that one read of
+//   the menu's choice.
 #pragma once
 
 #include <vector>
@@ -22,17 +25,24 @@
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
 #include "platform/core/registry.h"
+#include "player/game_over_handler.h"
+#include "weapons/chosen_gun_source.h"
 
 class SmoothMouseLook;
 namespace fl {
+class PlayerWeapons;
 class Slider;
 }
 
-class GameController : public fl::Component {
+// Until the screens controller takes the player's game-over hand-over itself, the controller takes
+// it and runs the screens' game-over sequence (UIManager's "GameOver").
+class GameController : public fl::Component,
+                       public fl::shooter::GameOverHandler,
+                       public fl::shooter::ChosenGunSource {
  public:
   static constexpr float kDefaultSensitivity = 0.9f;
 
-  fl::Ref<fl::SceneObject> playerWeaponComponent;
+  fl::Ref<fl::PlayerWeapons> playerWeaponComponent;
   fl::Ref<SmoothMouseLook> smoothMouseLookComponent;
   fl::Ref<fl::Slider> sensitivitySlider;
   std::vector<fl::Ref<fl::SceneObject>> UnlockedWeapons;
@@ -43,9 +53,13 @@ class GameController : public fl::Component {
 
   void CHANGESensitivity(float value);
   void NextWeapon();
+  void GameOver() override;
+  int ChosenGunNo() const override;
 
   static void Describe(fl::TypeBuilder<GameController>& t);
 
  private:
   void ApplySensitivity(float value);
+  void LoadEquippedWeapon();
+  void AddOwnedWeapons();
 };

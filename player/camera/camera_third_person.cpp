@@ -9,7 +9,12 @@
 #include "player/fps_player.h"
 #include "player/fps_rigid_body_walker.h"
 #include "player/input_control.h"
+#include "player/player_character.h"
 #include "player/smooth_mouse_look.h"
+#include "weapons/gun_sway.h"
+#include "weapons/ironsights.h"
+#include "weapons/player_weapons.h"
+#include "weapons/weapon_behavior.h"
 
 using fl::Quaternion;
 using fl::Vector3;
@@ -32,7 +37,7 @@ void CameraControl::ThirdPerson(float now) {
     currentDistance = 0;
     smoothedDistance = tpModeSwitchZoomDist - (w && w->canRun ? 0.35f : 0.2f);
     zoomDistance = 0.65f * maxZoom;
-    GunSwayComponent.SetEnabled(false);
+    if (GunSwayComponent) GunSwayComponent->SetEnabled(false);
     tpState = true;
   }
 
@@ -63,7 +68,7 @@ void CameraControl::ThirdPerson(float now) {
         fl::Mathf::SmoothDamp(currentDistance, 0, switchBackVelocity_, 0.075f, t.smoothDeltaTime);
     if (smoothedDistance < tpModeSwitchZoomDist + 0.2f) {
       smoothedDistance = currentDistance = targetDistance = zoomDistance = 0;
-      PlayerCharacterComponent.SetFloat("tpSwitchTime", now);
+      if (PlayerCharacterComponent) PlayerCharacterComponent->tpSwitchTime = now;
       float halfHeight = w && w->capsule ? w->capsule->height * 0.5f : 1.0f;
       targetPos2 = camPos + player.up() * (offsetAmt.y * halfHeight);
       thirdPersonActive = false;
@@ -82,10 +87,8 @@ void CameraControl::ThirdPerson(float now) {
         previousZoomDist = zoomDistance;
         zoomState = true;
       }
-      ComponentLink weapon("WeaponBehavior");
-      if (FPSPlayerComponent) weapon.Set(FPSPlayerComponent->WeaponBehaviorComponent.get());
-      bool ready = now > PlayerWeaponsComponent.Float("switchTime") + weapon.Float("readyTimeAmt");
-      if (ready && !weapon.Bool("meleeActive")) zoomDistance = minZoom;
+      const fl::WeaponBehavior* weapon = CurrentWeapon();
+      if (WeaponReady(now) && !(weapon && weapon->meleeActive)) zoomDistance = minZoom;
     } else if (zoomState) {
       zoomDistance = previousZoomDist;
       zoomState = false;
@@ -97,7 +100,7 @@ void CameraControl::ThirdPerson(float now) {
   // 5. Facing: the player turns with the camera while acting; otherwise the camera orbits alone.
   bool moveInput = in && (in->moveX != 0 || in->moveY != 0);
   bool acting = in && (moveInput || in->fireHold || in->grenadeHold || in->meleePress);
-  bool offhand = PlayerWeaponsComponent.Bool("offhandThrowActive");
+  bool offhand = PlayerWeaponsComponent && PlayerWeaponsComponent->offhandThrowActive;
   bool zoomed = FPSPlayerComponent && FPSPlayerComponent->zoomed;
   if (!rotating && (acting || offhand || constantLooking || zoomed)) {
     if (look) look->SetRotation(camRotation);
@@ -115,8 +118,7 @@ void CameraControl::ThirdPerson(float now) {
   transform().SetPosition(camPos + direction * (currentDistance + smoothedDistance) +
                           player.up() * offsetAmt.y);
   if (w && !w->moving) {
-    IronsightsComponent.SetFloat("side", 0);
-    IronsightsComponent.SetFloat("raise", 0);
+    if (IronsightsComponent) IronsightsComponent->side = IronsightsComponent->raise = 0;
   }
 }
 

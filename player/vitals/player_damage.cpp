@@ -10,6 +10,7 @@
 #include "player/fps_player.h"
 #include "player/fps_rigid_body_walker.h"
 #include "player/pain_fade.h"
+#include "weapons/weapon_behavior.h"
 
 using fl::Quaternion;
 using fl::Vector3;
@@ -46,10 +47,9 @@ void FPSPlayer::ApplyDamage(float damage, fl::Transform* attacker, bool isMeleeA
   bool thirdPerson = CameraControlComponent && CameraControlComponent->thirdPersonActive;
   if (!thirdPerson) KickCamera(damage, blocked);
 
-  ComponentLink weapon("WeaponBehavior");
-  weapon.Set(WeaponBehaviorComponent.get());
-  if (weapon.Bool("zoomIsBlock")) {
-    if (weapon.Bool("hitCancelsBlock"))
+  const fl::WeaponBehavior* weapon = WeaponBehaviorComponent.get();
+  if (weapon && weapon->zoomIsBlock) {
+    if (weapon->hitCancelsBlock)
       zoomed = false;
     else
       blockState = false;
@@ -59,20 +59,19 @@ void FPSPlayer::ApplyDamage(float damage, fl::Transform* attacker, bool isMeleeA
 
 // A weapon that blocks while aiming takes part of a hit from an attacker in front of the player.
 bool FPSPlayer::BlockHit(float& damage, fl::Transform* attacker, bool isMeleeAttack) {
-  ComponentLink weapon("WeaponBehavior");
-  weapon.Set(WeaponBehaviorComponent.get());
+  const fl::WeaponBehavior* weapon = WeaponBehaviorComponent.get();
   if (!attacker || !weapon) return false;
-  float defense = weapon.Float("blockDefenseAmt");
+  float defense = weapon->blockDefenseAmt;
   float now = time().time;
-  bool swinging = now < weapon.Float("shootStartTime") + weapon.Float("fireRate");
+  bool swinging = now < weapon->shootStartTime + weapon->fireRate;
   Vector3 toAttacker = (attacker->position() - transform().position()).Normalized();
-  bool inCone = Vector3::Dot(toAttacker, transform().forward()) > weapon.Float("blockCoverage");
-  if (!(weapon.Bool("zoomIsBlock") && defense > 0 && zoomed &&
-        (!weapon.Bool("onlyBlockMelee") || isMeleeAttack) && !swinging && inCone))
+  bool inCone = Vector3::Dot(toAttacker, transform().forward()) > weapon->blockCoverage;
+  if (!(weapon->zoomIsBlock && defense > 0 && zoomed && (!weapon->onlyBlockMelee || isMeleeAttack) &&
+        !swinging && inCone))
     return false;
 
   if (otherfx) {
-    std::string clipName = weapon.String("blockSound");
+    const std::string& clipName = weapon->blockSound;
     fl::Asset<fl::AudioClip> clip;
     fl::FieldContext ctx;
     ctx.engine = &engine();
@@ -113,10 +112,9 @@ void FPSPlayer::KickCamera(float damage, bool blocked) {
   fl::Transform& cam = CameraControlComponent->transform();
   Vector3 target = cam.localEulerAngles() - Vector3{a, b, 0};
 
-  ComponentLink weapon("WeaponBehavior");
-  weapon.Set(WeaponBehaviorComponent.get());
+  const fl::WeaponBehavior* weapon = WeaponBehaviorComponent.get();
   float factor = damage / (10.0f * painScreenKickAmt);
-  if (zoomed && !weapon.Bool("zoomIsBlock")) factor /= 3.0f;
+  if (zoomed && !(weapon && weapon->zoomIsBlock)) factor /= 3.0f;
   if (blocked) factor = 0.025f;
   factor = fl::Mathf::Clamp(factor, 0.0f, 0.15f);
   cam.SetLocalRotation(Quaternion::Slerp(cam.localRotation(), Quaternion::Euler(target), factor));

@@ -5,6 +5,7 @@
 #include "platform/core/engine.h"
 #include "platform/physics/collider.h"
 #include "player/camera_control.h"
+#include "player/footsteps.h"
 #include "player/fps_rigid_body_walker.h"
 
 using fl::Vector3;
@@ -94,29 +95,25 @@ void FPSRigidBodyWalker::DetectGround() {
     grounded = false;
 
   // 3. The landing sound by the ground's tag.
-  auto pick = [this](const char* field) {
-    std::string name = FootstepsComponent.String(field);
-    if (name.empty() || name == landfx.name) return;
-    fl::Asset<fl::AudioClip> clip;
-    fl::Value v(name);
-    fl::FieldContext ctx;
-    ctx.engine = &engine();
-    if (fl::FieldCodec<fl::Asset<fl::AudioClip>>::Read(v, clip, ctx)) landfx = clip;
+  auto pick = [this](fl::Asset<fl::AudioClip> Footsteps::*sound) {
+    if (!FootstepsComponent) return;
+    const fl::Asset<fl::AudioClip>& clip = FootstepsComponent.get()->*sound;
+    if (clip) landfx = clip;
   };
   if (climbing) {
-    pick("dirtLand");
+    pick(&Footsteps::dirtLand);
   } else if (capHit && !inWater && !swimming && capHit->collider) {
     const std::string& tag = capHit->collider->object().tag();
     if (tag == "Water")
-      pick("waterLand");
+      pick(&Footsteps::waterLand);
     else if (tag == "Wood")
-      pick("woodLand");
+      pick(&Footsteps::woodLand);
     else if (tag == "Metal")
-      pick("metalLand");
+      pick(&Footsteps::metalLand);
     else if (tag == "Stone")
-      pick("stoneLand");
+      pick(&Footsteps::stoneLand);
     else
-      pick("dirtLand");
+      pick(&Footsteps::dirtLand);
   }
 
   // 4. The ground ray: slope steepness and the ground material for footsteps.
@@ -132,7 +129,7 @@ void FPSRigidBodyWalker::DetectGround() {
   if (FootstepsComponent && rayHit->collider) {
     const fl::SceneObject& ground = rayHit->collider->object();
     bool onTerrain = ground.GetComponentByName("TerrainCollider") != nullptr;
-    if (!onTerrain) FootstepsComponent.Write("materialType", ground.tag());
-    FootstepsComponent.SetBool("onTerrain", onTerrain);
+    if (!onTerrain) FootstepsComponent->materialType = ground.tag();
+    FootstepsComponent->onTerrain = onTerrain;
   }
 }

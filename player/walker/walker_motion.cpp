@@ -7,6 +7,7 @@
 #include "player/fps_rigid_body_walker.h"
 #include "player/input_control.h"
 #include "player/smooth_mouse_look.h"
+#include "weapons/weapon_behavior.h"
 
 using fl::Vector3;
 
@@ -15,8 +16,7 @@ void FPSRigidBodyWalker::OnPhysicsStep() {
   if (time().timeScale <= 0) return;
   float dt = time().fixedDeltaTime;
 
-  WeaponBehaviorComponent.Set(FPSPlayerComponent ? FPSPlayerComponent->WeaponBehaviorComponent.get()
-                                                 : nullptr);
+  WeaponBehaviorComponent = FPSPlayerComponent ? FPSPlayerComponent->WeaponBehaviorComponent.get() : nullptr;
   CastGeometry();
   velocity = RigidbodyComponent->velocity();
   if (HitPoints() > 1) InputStep(dt);

@@ -1,9 +1,14 @@
-// GameController's look sensitivity: seeded once, applied at creation and when changed.
+// GameController: the look sensitivity (seeded once, applied at creation and when changed) and the
+// weapons (the equipped gun starts, the owned ones follow in slot order, NextWeapon selects).
 #include <gtest/gtest.h>
 
 #include "game/gameplay/game_controller.h"
 #include "mission_fixture.h"
+#include "game/menu/ui_controller.h"
+#include "game/store/gun_store_controller.h"
 #include "player/smooth_mouse_look.h"
+#include "weapons/player_weapons.h"
+#include "weapons/weapon_behavior.h"
 
 namespace mission_test {
 namespace {
@@ -65,6 +70,75 @@ TEST_F(GameControllerTest, WithoutWeaponsThereIsNothingToCycle) {
   for (int e : expected) {
     c->NextWeapon();
     EXPECT_EQ(c->currentWeaponIndex, e);
+  }
+}
+
+// An inventory with the rig's slots, named after the catalogue, and the catalogue itself.
+class GameControllerWeaponsTest : public GameControllerTest {
+ protected:
+  GameControllerWeaponsTest() {
+    GunStoreController::ResetStatics();
+    UIController::ResetStatics();
+    fl::SceneObject* root = Make("Weapons", nullptr, false);
+    inventory = root->AddComponent<fl::PlayerWeapons>();
+    for (const char* name : {"Unarmed", "Knife", "M191", "Longbow-50", "P-45 Raptor", "SMG-K7", "Breacher-12",
+                             "Hammer-60"}) {
+      fl::SceneObject* slot = Make(name, root, false);
+      slot->AddComponent<fl::WeaponBehavior>();
+      inventory->weaponOrder.push_back(slot);
+    }
+    catalogue = Make("GunStoreController")->AddComponent<GunStoreController>();
+  }
+  ~GameControllerWeaponsTest() override {
+    GunStoreController::ResetStatics();
+    UIController::ResetStatics();
+  }
+  fl::PlayerWeapons* inventory = nullptr;
+  GunStoreController* catalogue = nullptr;
+};
+
+TEST_F(GameControllerWeaponsTest, TheEquippedGunStartsAndTheOwnedOnesFollowInSlotOrder) {
+  catalogue->EquipWeapon("M191");
+  prefs().SetString("P-45 Raptor", "Purchase");
+  prefs().SetString("Breacher-12", "Purchase");
+  prefs().SetString("M191", "Purchase");  // the equipped gun is not listed twice
+  GameController* c = MakeController();
+  EXPECT_EQ(c->playerWeaponComponent.get(), inventory);
+  EXPECT_EQ(inventory->firstWeapon, 2);
+  EXPECT_EQ(c->UnlockedWeaponsIndex, (std::vector<int>{2, 4, 6}));
+  ASSERT_EQ(c->UnlockedWeapons.size(), 3u);
+  EXPECT_EQ(c->UnlockedWeapons[1]->name(), "P-45 Raptor");
+}
+
+TEST_F(GameControllerWeaponsTest, NextWeaponSelectsTheNextGunOfTheList) {
+  catalogue->EquipWeapon("M191");
+  prefs().SetString("SMG-K7", "Purchase");
+  GameController* c = MakeController();
+  inventory->object().SetActive(true);
+  Step(2, 0.02f);
+  ASSERT_EQ(inventory->currentWeapon, 2);
+  c->NextWeapon();
+  Step(30, 0.02f);
+  EXPECT_EQ(inventory->currentWeapon, 5);
+  c->NextWeapon();
+  Step(30, 0.02f);
+  EXPECT_EQ(inventory->currentWeapon, 2);
+}
+
+TEST_F(GameControllerWeaponsTest, TheMenusGunDecidesTheStartingSlotWhenItMapsToOne) {
+  struct Case {
+    int gunNo, slot;
+  };
+  for (const Case& c : {Case{0, 2}, Case{4, 3}, Case{5, 7}, Case{9, 2}, Case{-1, 2}}) {
+    SCOPED_TRACE(c.gunNo);
+    catalogue->EquipWeapon("M191");
+    UIController::GunNo = c.gunNo;
+    MakeController();
+    inventory->currentWeapon = 0;
+    inventory->firstWeapon = 1;
+    inventory->InitWeapon();
+    EXPECT_TRUE(Logged("GUn No == " + std::to_string(c.gunNo)));
+    EXPECT_EQ(inventory->firstWeapon, c.gunNo >= 0 && c.gunNo <= 5 ? c.slot : 1);
   }
 }
 

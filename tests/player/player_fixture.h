@@ -1,5 +1,5 @@
 // A headless engine with the services the player rig uses (real Bullet physics, scripted input,
-// animation, the null audio device with the generated clips, the UI without drawing, a memory
+// animation, the null renderer (the weapons' view models), the null audio device with the generated clips, the UI without drawing, a memory
 // preference store), a flat floor and boxes built in code, and frames of exactly one physics
 // step each.
 #pragma once
@@ -17,6 +17,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/prefs/prefs.h"
+#include "platform/render/render.h"
 #include "platform/ui/ui_system.h"
 #include "player/camera_control.h"
 #include "player/fps_player.h"
@@ -36,6 +37,7 @@ class PlayerTest : public EngineTest {
     physics = &PhysicsWorld::Install(engine);
     input = &InstallInput(engine, false, 1280, 720, FL_CONTENT_ROOT);
     AnimationSystem::Install(engine);
+    InstallRenderSystem(engine, CreateRenderSystem(RenderBackend::Null));
     audio = &InstallAudioSystem(engine, CreateAudioSystem(AudioBackend::Null));
     audio->clips().LoadFolder(DefaultGeneratedRoot() + "/audio");
     InstallUI(engine, false, {});

@@ -4,50 +4,29 @@
 
 #include "platform/ui/text.h"
 #include "player/hud/health_text.h"
+#include "player/game_over_handler.h"
 #include "player/pain_fade.h"
 #include "tests/player/player_fixture.h"
-
-// Stand-ins for the game layer's screens controller and a weapon, registered under the names the
-// player code looks for.
-class UIManager : public fl::Component {
- public:
-  int gameOvers = 0;
-  static void Describe(fl::TypeBuilder<UIManager>& t) { t.Message("GameOver", &UIManager::GameOver); }
-  void GameOver() { ++gameOvers; }
-};
-FL_REGISTER_COMPONENT(UIManager)
-
-class WeaponBehavior : public fl::Component {
- public:
-  bool zoomIsBlock = false;
-  float blockDefenseAmt = 0;
-  bool onlyBlockMelee = false;
-  float shootStartTime = -100;
-  float fireRate = 0.5f;
-  float blockCoverage = 0.5f;
-  bool hitCancelsBlock = false;
-  bool canJumpZoom = true;
-  static void Describe(fl::TypeBuilder<WeaponBehavior>& t) {
-    t.Field("zoomIsBlock", &WeaponBehavior::zoomIsBlock);
-    t.Field("blockDefenseAmt", &WeaponBehavior::blockDefenseAmt);
-    t.Field("onlyBlockMelee", &WeaponBehavior::onlyBlockMelee);
-    t.Field("shootStartTime", &WeaponBehavior::shootStartTime);
-    t.Field("fireRate", &WeaponBehavior::fireRate);
-    t.Field("blockCoverage", &WeaponBehavior::blockCoverage);
-    t.Field("hitCancelsBlock", &WeaponBehavior::hitCancelsBlock);
-    t.Field("canJumpZoom", &WeaponBehavior::canJumpZoom);
-  }
-};
-FL_REGISTER_COMPONENT(WeaponBehavior)
+#include "weapons/weapon_behavior.h"
 
 namespace fl::test {
+namespace {
+
+// Stands in for the game layer's screens controller: counts the game-over hand-overs.
+class GameOverCounter : public Component, public shooter::GameOverHandler {
+ public:
+  int gameOvers = 0;
+  void GameOver() override { ++gameOvers; }
+};
+
+}  // namespace
 namespace {
 
 class VitalsTest : public PlayerTest {
  protected:
   void SetUp() override {
     Floor();
-    screens = engine.CreateObject("UIManager")->AddComponent<UIManager>();
+    screens = engine.CreateObject("Screens")->AddComponent<GameOverCounter>();
     SpawnRig();
     Settle();
   }
@@ -58,7 +37,7 @@ class VitalsTest : public PlayerTest {
   }
   SceneObject* PainOverlay() { return engine.FindByPath("/HUD/PainFade"); }
 
-  UIManager* screens = nullptr;
+  GameOverCounter* screens = nullptr;
 };
 
 TEST_F(VitalsTest, RigStartsAliveWithItsHudFilled) {

@@ -13,6 +13,7 @@ TextureList AllTextures() {
   AddUiTextures(list);
   AddGunTextures(list);
   AddArtTextures(list);
+  AddWeaponTextures(list);
   return list;
 }
 

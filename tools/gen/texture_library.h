@@ -36,6 +36,7 @@ void AddEffectTextures(TextureList& out);    // decals and particles (alpha)
 void AddUiTextures(TextureList& out);        // buttons, panels, icons, HUD sprites (alpha)
 void AddGunTextures(TextureList& out);       // gun store pictures
 void AddArtTextures(TextureList& out);       // logo plate, menu background
+void AddWeaponTextures(TextureList& out);    // first-person weapon surfaces (tileable)
 
 TextureList AllTextures();
 

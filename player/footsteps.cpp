@@ -1,0 +1,3 @@
+#include "player/footsteps.h"
+
+FL_REGISTER_COMPONENT(Footsteps)

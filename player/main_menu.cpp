@@ -1,0 +1,3 @@
+#include "player/main_menu.h"
+
+FL_REGISTER_COMPONENT(MainMenu)

@@ -1,0 +1,3 @@
+#include "player/player_character.h"
+
+FL_REGISTER_COMPONENT(PlayerCharacter)

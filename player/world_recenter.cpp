@@ -1,0 +1,3 @@
+#include "player/world_recenter.h"
+
+FL_REGISTER_COMPONENT(WorldRecenter)
