@@ -1,4 +1,5 @@
 #include "npc/character_damage.h"
+#include "player/layers.h"
 
 #include <functional>
 
@@ -27,7 +28,7 @@ FL_REGISTER_COMPONENT(CharacterDamage)
 using fl::Vector3;
 
 namespace {
-constexpr int kNpcLayer = 13;
+using fl::shooter::kNpcLayer;
 constexpr float kReplacementImpulse = 10;
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "npc/npc_attack.h"
+#include "player/layers.h"
 
 #include "npc/ai.h"
 #include "npc/character_damage.h"
@@ -18,7 +19,9 @@ using fl::Vector3;
 namespace {
 constexpr float kNoSpreadDistance = 2.5f;
 constexpr float kShotVolume = 0.8f;
-constexpr int kPlayerLayer = 11, kLeanLayer = 20, kNpcLayer = 13;
+using fl::shooter::kLeanLayer;
+using fl::shooter::kNpcLayer;
+using fl::shooter::kPlayerLayer;
 }  // namespace
 
 void NPCAttack::Describe(fl::TypeBuilder<NPCAttack>& t) {

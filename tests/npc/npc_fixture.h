@@ -49,11 +49,12 @@ class NpcTest : public PlayerTest {
   void ArmPlayer() {
     SceneObject* root = camera->weaponObj.get();
     ASSERT_NE(root, nullptr);
-    weapons = root->AddComponent<PlayerWeapons>();
-    SceneObject* rifle = engine.CreateObject("Rifle");
-    rifle->transform().SetParent(&root->transform(), false);
-    weapon = rifle->AddComponent<WeaponBehavior>();
-    weapons->CurrentWeaponBehaviorComponent = weapon;
+    // The rig's own inventory, once it has started and selected its first weapon.
+    weapons = root->GetComponent<PlayerWeapons>();
+    ASSERT_NE(weapons, nullptr);
+    for (int i = 0; i < 120 && !weapons->CurrentWeaponBehaviorComponent; ++i) Steps(1);
+    weapon = weapons->CurrentWeaponBehaviorComponent.get();
+    ASSERT_NE(weapon, nullptr);
   }
   void PlacePlayer(Vector3 feet) {
     body->transform().SetPosition(feet + Vector3{0, 1, 0});

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/anim/animator.h"
+#include "player/layers.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -20,9 +21,9 @@
 namespace fl {
 
 namespace {
-constexpr int kNpcBodyLayer = 13;
-constexpr int kBreakableLayer = 1;
-constexpr int kWorldLayer = 0;
+constexpr int kNpcBodyLayer = fl::shooter::kNpcLayer;
+using fl::shooter::kBreakableLayer;
+using fl::shooter::kWorldLayer;
 constexpr int kMaxFleshImpactsPerShot = 3;
 }  // namespace
 
