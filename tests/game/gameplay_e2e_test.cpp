@@ -195,4 +195,59 @@ quit
   EXPECT_EQ(Run(script), 0) << out;
 }
 
+TEST_F(GameplayRunTest, ALostLevelStaysLostAtTheFinishBeacon) {
+  // Level 1: the time runs out first, then the player walks on to the beacon.
+  const char* script = R"(set /Levels/Level1:Level.time 0.5
+wait-log "GameOver" 2
+axis Vertical 0.6
+wait 30
+expect /Levels/Level1/FinishBeacon/FinishZone inactive
+expect /GameCanvas/GameOverScreen active
+expect /GameCanvas/LevelCompleteScreen inactive
+quit
+)";
+  ASSERT_EQ(Run(script), 0) << out;
+  auto prefs = fl::OpenPrefsFile(prefsPath);
+  EXPECT_EQ(prefs->GetInt("TotalLevelsUnlock_1", 1), 1) << "nothing unlocked";
+  EXPECT_EQ(prefs->GetInt("TotalCash", 0), 0) << "nothing paid";
+}
+
+TEST_F(GameplayRunTest, AWinIsNotCoveredByALaterDeath) {
+  const char* script = R"(wait 0.5
+set /Levels/Level1:Level.enemyleft 0
+wait 1
+send /Player ApplyDamage 200
+wait 4
+expect /GameCanvas/LevelCompleteScreen active
+expect /GameCanvas/GameOverScreen inactive
+quit
+)";
+  EXPECT_EQ(Run(script), 0) << out;
+}
+
+TEST_F(GameplayRunTest, TheWireFreezesThePlayerAndEndsTheMissionOnce) {
+  std::string log = (dir / "run.log").string();
+  const char* script = R"(axis Vertical 0.6
+wait-log "i am enter" 25
+wait 0.1
+print /Player:Transform.position
+wait 5
+print /Player:Transform.position
+expect /GameCanvas/GameOverScreen active
+quit
+)";
+  ASSERT_EQ(Run(script, 3, {"--log", log}), 0) << out;
+  std::ifstream in(log);
+  std::string line;
+  int contacts = 0;
+  while (std::getline(in, line)) contacts += line.find("i am enter") != std::string::npos;
+  EXPECT_EQ(contacts, 1);
+  std::vector<std::string> positions;
+  std::istringstream lines(out);
+  while (std::getline(lines, line))
+    if (line.find("Transform.position = ") != std::string::npos) positions.push_back(line);
+  ASSERT_EQ(positions.size(), 2u) << out;
+  EXPECT_EQ(positions[0], positions[1]) << "the player stands still at the wire";
+}
+
 }  // namespace
