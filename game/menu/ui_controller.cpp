@@ -127,6 +127,7 @@ fl::Routine UIController::Dispatch(std::string val) {
     case MenuAction::Back:
       SetTitle("MainMenu");
       SetActive(levelSelectionPanel, false);
+      SetActive(others, true);  // hidden when the menu opened straight on the level list
       if (ads) ads->Hide_Banners_Panel();
       break;
     case MenuAction::Missions:

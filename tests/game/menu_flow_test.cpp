@@ -274,7 +274,14 @@ TEST_F(MenuFlowTest, TheMenuOpensOnTheLevelListOfTheSameMissionAfterTheNextLevel
                        "expect /Canvas/LevelSelection active\n"
                        "expect /Canvas/Main inactive\n"
                        "expect /Canvas/TopBar/Title:Text.text == \"Missions\"\n" +
-                       ExpectLevels(3) + "quit\n";
+                       ExpectLevels(3) +
+                       // Backing out of that list leaves the main panel on screen, not an empty menu.
+                       "click /Canvas/LevelSelection/Window/Back\n"
+                       "wait 0.1\n"
+                       "expect /Canvas/LevelSelection inactive\n"
+                       "expect /Canvas/Main active\n"
+                       "expect /Canvas/TopBar/Title:Text.text == \"MainMenu\"\n"
+                       "quit\n";
   EXPECT_EQ(Run(onList, {"--scene", "MainMenuScene"}, /*keepStatics=*/true), 0) << out;
   EXPECT_FALSE(UIController::levelNext_);
   // A second menu start without that button shows the main panel again.
