@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <unordered_map>
 
@@ -712,6 +713,18 @@ std::vector<std::string> Scenes::CheckAll() {
     load->build_ = std::make_shared<SceneLoad::Build>();
     bool ok = StartBuild(*load) && StepBuild(*load, load->build_->objects->size() + 1);
     if (!ok) problems.push_back(load->error_);
+    if (ok) {
+      // Values that load but would fail in play, as each component judges its own.
+      std::function<void(SceneObject&)> check = [&](SceneObject& o) {
+        for (auto& c : o.components()) {
+          std::vector<std::string> found;
+          c->CheckContent(found);
+          for (auto& f : found) problems.push_back(load->build_->file + ": " + o.Path() + ": " + f);
+        }
+        for (Transform* child : o.transform().children()) check(child->object());
+      };
+      for (SceneObject* r : load->build_->roots) check(*r);
+    }
     for (SceneObject* r : load->build_->roots) engine_.DestroyDetached(r);
   }
   std::error_code ec;

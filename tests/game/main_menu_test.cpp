@@ -315,6 +315,32 @@ TEST_F(MainMenuTest, GunZeroIsNeverLockedAndNeverOffered) {
   EXPECT_EQ(UIController::GunNo, 0);
 }
 
+TEST_F(MainMenuTest, AGunWithoutAPriceIsNotForSale) {
+  prefs().SetInt(Constant::kTotalCash, 0);
+  rig = BuildMenu();
+  rig.ui->producPrice.resize(3);  // the scene lists prices for guns 0..2 only
+  Step();
+  std::vector<std::string> problems;
+  rig.ui->CheckContent(problems);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("3 prices for 6 gun pages"), std::string::npos) << problems[0];
+
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    rig.ui->PurchaseWeapon(4);
+    EXPECT_EQ(rig.ShownPage(), 4) << "the page still shows";
+    EXPECT_FALSE(rig.Active(rig.ui->PurchasingPOPUP)) << "but offers nothing";
+  }
+  int reports = 0;
+  for (auto& line : logLines) reports += line.find("Gun 4 has no price") != std::string::npos;
+  EXPECT_EQ(reports, 1);
+
+  rig.ui->productNo = 4;  // even a stale offer cannot buy it
+  rig.ui->SuccessPurchasedProducts();
+  EXPECT_EQ(prefs().GetInt(Constant::ProductPurchasedKey(4), 0), 0);
+  EXPECT_EQ(Constant::GetTotalCash(), 0);
+  EXPECT_EQ(UIController::GunNo, 0);
+}
+
 TEST_F(MainMenuTest, AGunIndexOutsideThePanelIsRefused) {
   rig = BuildMenu();
   Step();
