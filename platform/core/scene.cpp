@@ -497,9 +497,10 @@ std::vector<std::string> Scenes::SceneNames() const {
   return names;
 }
 
-void Scenes::Load(std::string_view name) {
+std::shared_ptr<SceneLoad> Scenes::Load(std::string_view name) {
   auto load = LoadAsync(name);
   load->build_->immediate = true;
+  return load;
 }
 
 std::shared_ptr<SceneLoad> Scenes::LoadAsync(std::string_view name) {

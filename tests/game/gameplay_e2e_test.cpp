@@ -250,4 +250,12 @@ quit
   EXPECT_EQ(positions[0], positions[1]) << "the player stands still at the wire";
 }
 
+TEST_F(GameplayRunTest, AStartScreenWhoseSceneFailsEndsTheHeadlessRunWithAFailure) {
+  const char* script = R"(set /Canvas:Loading_.SceneName "Nowhere"
+wait 20
+quit
+)";
+  EXPECT_EQ(Run(script, 0, {"--scene", "Start"}), 2) << out;
+}
+
 }  // namespace
