@@ -41,8 +41,8 @@ class GameplayRunTest : public ::testing::Test {
     text += script;
     std::string path = (dir / "run.script").string();
     std::ofstream(path) << text;
-    std::vector<std::string> args = {"--headless", "--no-ads", "--scene", "GamePlay", "--prefs", prefsPath,
-                                     "--script", path};
+    std::vector<std::string> args = {"--headless", "--scene", "GamePlay", "--prefs", prefsPath, "--script", path};
+    if (!withAds) args.push_back("--no-ads");
     args.insert(args.end(), extra.begin(), extra.end());
     testing::internal::CaptureStdout();
     int rc = fl::RunFrontline(args);
@@ -54,6 +54,7 @@ class GameplayRunTest : public ::testing::Test {
   fs::path dir;
   std::string prefsPath;
   std::string out;
+  bool withAds = false;  // the simulated ad network serves ads (headless: they close by themselves)
 };
 
 TEST_F(GameplayRunTest, AHundredSecondLevelShowsHundredFirstAndIsLostTwoSecondsAfterZero) {
@@ -256,6 +257,50 @@ wait 20
 quit
 )";
   EXPECT_EQ(Run(script, 0, {"--scene", "Start"}), 2) << out;
+}
+
+TEST_F(GameplayRunTest, TheLevelStandsStillBehindAFullScreenVideo) {
+  // The pause button and the pause screen's close button each ask for a skippable video; while the
+  // second covers the running game the clock and the keys do nothing, and afterwards the game runs
+  // on at the scale it had.
+  withAds = true;
+  const char* script = R"(wait 1
+click /GameCanvas/GameplayButtons/PauseButton
+click /GameCanvas/PauseScreen/Panel/CloseButton
+wait-log "Ads: video shown" 10
+set /Levels/Level1:Level.time 50
+print /Player:Transform.position
+axis Vertical 1
+wait 3
+expect /Levels/Level1:Level.time == 50
+print /Player:Transform.position
+axis Vertical 0
+wait-log "Ads: video skipped" 10
+wait 1
+expect /Levels/Level1:Level.time < 49.5
+quit
+)";
+  ASSERT_EQ(Run(script), 0) << out;
+  std::vector<std::string> positions;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("Transform.position = ") != std::string::npos) positions.push_back(line);
+  ASSERT_EQ(positions.size(), 2u) << out;
+  EXPECT_EQ(positions[0], positions[1]) << "the keys did not move the player under the video";
+}
+
+TEST_F(GameplayRunTest, APausedGameStaysPausedAfterTheVideoOfThePauseButton) {
+  withAds = true;
+  const char* script = R"(wait 1
+click /GameCanvas/GameplayButtons/PauseButton
+set /Levels/Level1:Level.time 50
+wait-log "Ads: video skipped" 10
+wait 2
+expect /GameCanvas/PauseScreen active
+expect /Levels/Level1:Level.time == 50
+quit
+)";
+  EXPECT_EQ(Run(script), 0) << out;
 }
 
 }  // namespace
