@@ -61,6 +61,8 @@ void UIManager::PauseBtnClicked() {
 
 void UIManager::TogglePause() {
   if (!Shown(pauseUI)) {
+    // An end screen covers the pause button; the keys do not reach past it either.
+    if (Shown(gameOver) || Shown(levelComplete)) return;
     PauseBtnClicked();
   } else if (PauseUI* screen = pauseUI->GetComponent<PauseUI>()) {
     screen->ClosePopUp();

@@ -47,7 +47,8 @@ class UIManager : public fl::Component, public fl::shooter::GameOverHandler {
   // The pause button: time scale 0, pause screen, banners and a skippable video.
   void PauseBtnClicked();
   // The "Pause" input and Esc: opens the pause screen as the button does, or closes it as the
-  // screen's close button does when it is up.
+  // screen's close button does when it is up. Over a game-over or level-complete screen it does
+  // nothing, as the covered pause button does.
   void TogglePause();
   // The game-over sequence; the caller runs it as its own routine.
   fl::Routine GameOverSequence();

@@ -4,6 +4,7 @@
 // on the open view takes mouse look back.
 #include <gtest/gtest.h>
 
+#include "game/screens/ui_manager.h"
 #include "gameplay_fixture.h"
 #include "platform/input/device_event.h"
 #include "platform/input/input_system.h"
@@ -41,6 +42,7 @@ class DesktopPauseTest : public GameplaySceneTest {
     Frame({fl::DeviceEvent::Release("Mouse Left")});
   }
   bool PauseShown() { return Object("/GameCanvas/PauseScreen")->activeSelf(); }
+  UIManager* screens() { return engine.FindObjectOfType<UIManager>(); }
 
   fl::InputSystem* input = nullptr;
 };
@@ -114,6 +116,15 @@ TEST_F(DesktopPauseTest, TheFreedMouseWorksTheControlsAndOnlyTheOpenViewRecaptur
   const fl::Rect& r = pad->GetComponent<fl::RectTransform>()->screenRect();
   Click({r.x + r.width * 0.3f, r.y + r.height * 0.5f});
   EXPECT_TRUE(input->mouseCaptured());
+}
+
+TEST_F(DesktopPauseTest, TheEndScreensFreeTheMouseForTheirButtons) {
+  screens()->GameOver();  // the player died
+  StepSeconds(2.2f);
+  ASSERT_TRUE(Object("/GameCanvas/GameOverScreen")->activeSelf());
+  EXPECT_FALSE(input->mouseCaptured());
+  Key("Escape");
+  EXPECT_FALSE(PauseShown()) << "the key does not pause over the end screen";
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, TouchLayoutTest,
                          ::testing::Values(Screen{"16x9", 1920, 1080}, Screen{"19_5x9", 2340, 1080},
                                            Screen{"20x9", 2400, 1080}, Screen{"4x3", 2048, 1536},
                                            Screen{"16x9_small", 1280, 720}),
-                         [](const ::testing::TestParamInfo<Screen>& info) { return std::string(info.param.shape); });
+                         [](const ::testing::TestParamInfo<Screen>& p) { return std::string(p.param.shape); });
 
 }  // namespace
 }  // namespace gameplay_test
