@@ -2,10 +2,12 @@
 
 #include <cstdio>
 
+#include "platform/ads/ads.h"
 #include "platform/app/build_settings.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/input/input.h"
 
 fl::Ref<AdsManager> AdsManager::Instance;
 
@@ -183,7 +185,41 @@ void AdsManager::Show_Interstitial() {
   Trace("Show_Interstitial");
   if (interstitial && interstitial->IsLoaded()) {
     interstitial->Show();
+    HoldGameWhileCovered();  // from this frame on, not the next
     RequestInterstitial();
+  }
+}
+
+bool AdsManager::FullScreenAdShowing() const {
+  const fl::AdNetwork* net = engine().Find<fl::AdNetwork>();
+  if (!net) return videoAds_ && videoAds_->isShowing();
+  for (const fl::AdOnScreen& ad : net->OnScreen())
+    if (ad.kind != fl::AdOnScreen::Kind::Banner) return true;
+  return false;
+}
+
+void AdsManager::HoldGameWhileCovered() {
+  if (Instance.get() != this) return;
+  bool covered = FullScreenAdShowing();
+  fl::Time& t = engine().time();
+  fl::AudioSystem* audio = engine().Find<fl::AudioSystem>();
+  fl::Input* input = engine().Find<fl::Input>();
+  if (covered && !holding_) {
+    holding_ = true;
+    heldTimeScale_ = t.timeScale;
+    if (audio) audio->SetPaused(true);
+    if (input) input->SuspendGameInput(true);
+  } else if (!covered && holding_) {
+    holding_ = false;
+    // An ad's result handler may have set the scale already; otherwise the game gets its own back.
+    if (t.timeScale <= 0) t.timeScale = heldTimeScale_;
+    if (audio) audio->SetPaused(false);
+    if (input) input->SuspendGameInput(false);
+  }
+  if (holding_) {
+    // A scale that a handler set meanwhile (a script's click on "resume") is the one to go back to.
+    if (t.timeScale > 0) heldTimeScale_ = t.timeScale;
+    t.timeScale = 0;
   }
 }
 
@@ -226,6 +262,7 @@ fl::Routine AdsManager::WaitForVideoReady() {
   for (;;) {
     if (videoAds_ && videoAds_->IsReady()) {
       videoAds_->Show("", fl::ShowOptions{});
+      HoldGameWhileCovered();  // from this frame on, not the next
       InitializeVideoAds();
       co_return;
     }

@@ -4,6 +4,11 @@
 //
 // Every operation is logged as "AdsManager: <operation>" so that a run's log shows the ad moments
 // in order.
+//
+// While an interstitial, a rewarded ad or a video covers the screen the game stands still, as on a
+// phone where the ad is another screen: game time (scale 0), game audio (paused) and game input
+// (suspended; the ad's own close button still works). When the last one closes the game resumes
+// at the time scale it had, so a paused game stays paused.
 #pragma once
 
 #include <memory>
@@ -38,6 +43,7 @@ class AdsManager : public fl::Component {
 
   void OnCreate() override;
   void OnStart() override;
+  void OnFrame() override { HoldGameWhileCovered(); }
   void OnDestroy() override;
 
   void Show_BannerLeft();
@@ -80,6 +86,11 @@ class AdsManager : public fl::Component {
   fl::Routine WaitForVideoReady();
   fl::Routine WaitForAdEditor();
   void Trace(const char* operation) const;
+  // Holds the game while a full-screen ad is on screen and lets it go when none is (see above).
+  void HoldGameWhileCovered();
+  bool FullScreenAdShowing() const;
+  bool holding_ = false;
+  float heldTimeScale_ = 1;
 
   fl::MobileAds* mobileAds_ = nullptr;
   fl::VideoAds* videoAds_ = nullptr;

@@ -50,7 +50,7 @@ void SmoothMouseLook::OnStart() {
   if (fl::Rigidbody* body = GetComponent<fl::Rigidbody>()) body->freezeRotation = true;
   fl::Transform* parent = transform().parent();
   Vector3 e = parent ? parent->eulerAngles() : transform().eulerAngles();
-  originalRotation = Quaternion::Euler(e.x, e.y, 0);
+  if (!faced_) originalRotation = Quaternion::Euler(e.x, e.y, 0);  // a heading given before start stays
   sensitivityAmt = sensitivity;
 }
 
@@ -93,6 +93,17 @@ void SmoothMouseLook::OnFrame() {
                                  smoothSpeed * t.smoothDeltaTime * 60.0f / t.timeScale);
   Vector3 e = rotation.EulerAngles();
   transform().SetRotation(Quaternion::Euler(e.x, e.y, 0));
+}
+
+void SmoothMouseLook::FaceYaw(float yawDegrees) {
+  // The heading becomes the rotation the look turns from, as a rig placed facing that way starts.
+  originalRotation = Quaternion::Euler(0, yawDegrees, 0);
+  faced_ = true;
+  rotationX = 0;
+  rotationY = 0;
+  recoilX = recoilY = 0;
+  playerMovedTime = time().time;
+  transform().SetRotation(originalRotation);
 }
 
 float SmoothMouseLook::ClampAngle(float angle, float min, float max) {

@@ -13,6 +13,8 @@
 //   factor is divided by the time scale, so the view settles in the same real time.
 // - For 0.1 s after playerMovedTime (a teleport or a view-mode switch) the rotation is applied
 //   without smoothing. While thirdPerson is set the camera component turns the look object.
+// - The walker takes its heading from this look's yaw, so whatever places the player facing a
+//   direction (a level's start point) turns the look with FaceYaw, not only the body.
 #pragma once
 
 #include "platform/core/component.h"
@@ -58,6 +60,13 @@ class SmoothMouseLook : public fl::Component {
   void OnStart() override;
   void OnFrame() override;
 
+  // Faces world yaw `yawDegrees` with a level view at once (no smoothing): the look's yaw and
+  // pitch restart from there.
+  void FaceYaw(float yawDegrees);
+
   // The remainder of angle / 360 (sign of angle kept), clamped to [min, max].
   static float ClampAngle(float angle, float min, float max);
+
+ private:
+  bool faced_ = false;  // FaceYaw set the starting rotation
 };

@@ -1,5 +1,6 @@
 #include "game/loading/loading.h"
 
+#include "game/loading/scene_load_failure.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/math.h"
@@ -34,7 +35,10 @@ fl::Routine Loading::LoadInBackground() {
   std::shared_ptr<fl::SceneLoad> load = engine().scenes().LoadAsync(SceneName);
   load->allowSceneActivation = false;
   while (!load->isDone()) {
-    if (load->failed()) co_return;  // the loader logged the reason
+    if (load->failed()) {  // the loader logged the reason
+      HandleFailedSceneLoad(*this, *load);
+      co_return;
+    }
     float raw = load->progress();
     Show(fl::Mathf::Clamp01(raw / 0.9f));
     if (raw == 0.9f) {

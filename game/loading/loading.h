@@ -10,7 +10,8 @@
 //   as "<p x 100 rounded, halves to even> %". When the loader reports 0.9 exactly it logs "Press a
 //   key to start" and allows activation at once (no key is awaited); the new scene then replaces
 //   the current one, this screen included.
-// - A load that fails (no such scene, a broken file) ends the routine; the loader has logged why.
+// - A load that fails (no such scene, a broken file) ends the routine; the loader has logged why,
+//   and HandleFailedSceneLoad (scene_load_failure.h) takes the run away from this screen.
 #pragma once
 
 #include <string>

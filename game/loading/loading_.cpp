@@ -1,5 +1,6 @@
 #include "game/loading/loading_.h"
 
+#include "game/loading/scene_load_failure.h"
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
@@ -13,6 +14,10 @@ void Loading_::Describe(fl::TypeBuilder<Loading_>& t) {
 FL_REGISTER_COMPONENT(Loading_)
 
 void Loading_::OnFrame() {
+  if (load_ && load_->failed()) {
+    HandleFailedSceneLoad(*this, *load_);
+    load_.reset();
+  }
   if (!progFill) return;
   float fill = loadingImg ? loadingImg->fillAmount() : fill_;
   float rate = waitTime > 0 ? 10.0f / waitTime : 1e9f;
@@ -20,7 +25,7 @@ void Loading_::OnFrame() {
   fill_ = fill;
   if (loadingImg) loadingImg->SetFillAmount(fill);
   if (fill == 1.0f) {
-    engine().scenes().Load(SceneName);
+    load_ = engine().scenes().Load(SceneName);
     progFill = false;
   }
 }

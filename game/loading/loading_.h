@@ -7,12 +7,16 @@
 //   reaches exactly 1 it loads the scene (a plain load, at the end of that frame) and clears
 //   `progFill`, so the load is asked for once.
 // - A non-positive `waitTime` fills the bar in the first frame.
+// - A load that fails goes to HandleFailedSceneLoad (scene_load_failure.h): the screen is not
+//   left up for good.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/core/component.h"
 #include "platform/core/registry.h"
+#include "platform/core/scene.h"
 #include "platform/ui/image.h"
 
 class Loading_ : public fl::Component {
@@ -28,4 +32,5 @@ class Loading_ : public fl::Component {
 
  private:
   float fill_ = 0;  // the bar's fill when the screen has no bar image
+  std::shared_ptr<fl::SceneLoad> load_;
 };

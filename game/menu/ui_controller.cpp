@@ -127,6 +127,7 @@ fl::Routine UIController::Dispatch(std::string val) {
     case MenuAction::Back:
       SetTitle("MainMenu");
       SetActive(levelSelectionPanel, false);
+      SetActive(others, true);  // hidden when the menu opened straight on the level list
       if (ads) ads->Hide_Banners_Panel();
       break;
     case MenuAction::Missions:
@@ -207,6 +208,24 @@ bool UIController::ValidGun(int gunIndex, const char* what) const {
   return false;
 }
 
+std::optional<int> UIController::Price(int gunIndex) {
+  if (gunIndex >= 0 && static_cast<size_t>(gunIndex) < producPrice.size()) return producPrice[gunIndex];
+  size_t slot = gunIndex < 0 ? 0 : static_cast<size_t>(gunIndex);
+  if (unpricedReported_.size() <= slot) unpricedReported_.resize(slot + 1, false);
+  if (!unpricedReported_[slot]) {
+    unpricedReported_[slot] = true;
+    fl::LogWarning("Gun " + std::to_string(gunIndex) + " has no price (producPrice lists " +
+                   std::to_string(producPrice.size()) + "): it is not for sale");
+  }
+  return std::nullopt;
+}
+
+void UIController::CheckContent(std::vector<std::string>& problems) const {
+  if (producPrice.size() < GunsPanel.size())
+    problems.push_back("UIController.producPrice lists " + std::to_string(producPrice.size()) + " prices for " +
+                       std::to_string(GunsPanel.size()) + " gun pages: the guns without a price cannot be bought");
+}
+
 void UIController::Gun_Selection() {
   SetActive(purchasingPanel, true);
   SetTitle("Gun Selection");
@@ -262,7 +281,9 @@ void UIController::PurchaseWeapon(int gunIndex) {
     GunNo = gunIndex;
     return;
   }
-  int price = static_cast<size_t>(gunIndex) < producPrice.size() ? producPrice[gunIndex] : 0;
+  std::optional<int> priced = Price(gunIndex);
+  if (!priced) return;  // not for sale
+  int price = *priced;
   SetActive(PurchasingPOPUP, true);
   POPup* popup = PurchasingPOPUP ? PurchasingPOPUP->GetComponent<POPup>() : nullptr;
   if (price > Constant::GetTotalCash()) {
@@ -275,8 +296,9 @@ void UIController::PurchaseWeapon(int gunIndex) {
 }
 
 void UIController::SuccessPurchasedProducts() {
-  int price = productNo >= 0 && static_cast<size_t>(productNo) < producPrice.size() ? producPrice[productNo] : 0;
-  Constant::ConsumeCash(price);
+  std::optional<int> price = productNo >= 0 ? Price(productNo) : std::nullopt;
+  if (!price) return;  // nothing that is for sale was offered
+  Constant::ConsumeCash(*price);
   if (productNo >= 0 && static_cast<size_t>(productNo) < GunTextList.size()) SetActive(GunTextList[productNo], false);
   engine().Get<fl::Prefs>().SetInt(Constant::ProductPurchasedKey(productNo), 1);
   GunNo = productNo;

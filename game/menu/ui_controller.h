@@ -13,11 +13,14 @@
 // - Two statics carry state across scene loads: `GunNo` (read by the weapon inventory) and
 //   `levelNext_` (set by the level-complete screen: the next menu start opens on the level list).
 // - The panel arrays (`GunsPanel`, `GunTextList`, `producPrice`) are scene data, one entry per gun
-//   in the same order; an index outside them is logged and ignored rather than trusted.
+//   in the same order; an index outside them is logged and ignored rather than trusted. A gun
+//   page without a price is not for sale: its buy button is refused (logged once per gun) and the
+//   content check reports the short price list.
 // - Panels are only shown and hidden, never destroyed. All waits are in game time; the menu start
 //   sets the time scale to 1.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +76,7 @@ class UIController : public BaseUI {
   static void ResetStatics();
 
   void OnStart() override;
+  void CheckContent(std::vector<std::string>& problems) const override;
 
   static void Describe(fl::TypeBuilder<UIController>& t);
 
@@ -84,4 +88,7 @@ class UIController : public BaseUI {
   void ShowOnlyPage(int page);
   bool GunOwned(int gunIndex) const;
   bool ValidGun(int gunIndex, const char* what) const;
+  // The gun's price, or nothing (logged once per gun) when the price list has none for it.
+  std::optional<int> Price(int gunIndex);
+  std::vector<bool> unpricedReported_;
 };

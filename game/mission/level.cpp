@@ -33,19 +33,30 @@ void Level::WatchStep() {
     if (Timetext) Timetext->text = std::to_string(fl::Mathf::RoundToInt(time));
     time -= engine().time().deltaTime;  // the field hides Component::time()
   }
-  bool scheduled = false;
+  bool ended = false;
   if (time <= 0) {
-    Invoke("GameOver", kOutcomeDelay);
-    fl::Log("GameOver");
-    scheduled = true;
+    ended = true;
+    if (Decide(false)) {
+      Invoke("GameOver", kOutcomeDelay);
+      fl::Log("GameOver");
+    }
   }
   if (enemyleft <= 0) {
-    StartCivilians();
-    Invoke("Levelccomplete", kOutcomeDelay);
-    fl::Log("Levelccomplete");
-    scheduled = true;
+    ended = true;
+    if (Decide(true)) {
+      StartCivilians();
+      Invoke("Levelccomplete", kOutcomeDelay);
+      fl::Log("Levelccomplete");
+    }
   }
-  if (scheduled) SetEnabled(false);
+  if (ended) SetEnabled(false);
+}
+
+void Level::EnemyKilled() { --enemyleft; }
+
+bool Level::Decide(bool won) {
+  if (!uimanager) return true;
+  return uimanager->DecideOutcome(won ? UIManager::Outcome::Won : UIManager::Outcome::Lost);
 }
 
 void Level::StartCivilians() {
@@ -60,7 +71,7 @@ void Level::GameOver() {
   fl::Log("inside");
   if (!uimanager) return;
   UIManager::Show(uimanager->gameOver, true);
-  StartRoutine(uimanager->GameOver(), "GameOver");
+  StartRoutine(uimanager->GameOverSequence(), "GameOver");
 }
 
 void Level::Levelccomplete() {

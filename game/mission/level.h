@@ -5,7 +5,11 @@
 // Contract:
 // - Sits on a level object of the gameplay scene; LevelManager activates exactly one level, so the
 //   first active Level in the scene is the current level's watcher (the NPCs' damage component
-//   finds it that way and lowers `enemyleft` for every NPC that dies).
+//   finds it that way and calls EnemyKilled for every hostile NPC that dies; nothing else lowers
+//   `enemyleft`, though scripts may set it).
+// - The first outcome of the level decides it (UIManager::DecideOutcome): a time-out after a win
+//   or the last enemy down after a loss schedules nothing. In the frame where both happen the
+//   time-out comes first, so the level is lost.
 // - At creation it looks up the first UIManager in the scene; a scene without one is a scene
 //   error (logged; the outcomes then show nothing).
 // - The watch step runs every frame while the watcher is enabled (see WatchStep). Once it has
@@ -19,6 +23,7 @@
 
 #include <vector>
 
+#include "npc/level_watcher.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
 #include "platform/core/registry.h"
@@ -48,11 +53,15 @@ class Level : public fl::Component, public fl::shooter::LevelWatcher {
   //  1. enemyleft > 0: EnemyLefttext shows it (at 0 or below the display keeps its last value);
   //  2. time > 0: Timetext shows time rounded to a whole number (halves to even), then time loses
   //     the frame's game time;
-  //  3. time <= 0 now: GameOver is scheduled 2 s later, "GameOver" logged;
-  //  4. enemyleft <= 0: the civilians start running, Levelccomplete is scheduled 2 s later,
-  //     "Levelccomplete" logged;
-  //  5. if 3 or 4 scheduled anything the watcher disables itself (both may happen in one frame).
+  //  3. time <= 0 now: when the loss is the level's first outcome, GameOver is scheduled 2 s
+  //     later and "GameOver" logged;
+  //  4. enemyleft <= 0: when the win is the level's first outcome, the civilians start running,
+  //     Levelccomplete is scheduled 2 s later and "Levelccomplete" logged;
+  //  5. if 3 or 4 held the watcher disables itself.
   void WatchStep();
+
+  // One hostile soldier of this level is down.
+  void EnemyKilled() override;
 
   // The lost outcome: game-over screen at once, then the game-over sequence (run by this watcher).
   void GameOver();
@@ -63,4 +72,7 @@ class Level : public fl::Component, public fl::shooter::LevelWatcher {
 
  private:
   void StartCivilians();
+  // Asks the screens controller to record `won` or lost as the level's outcome; true when this
+  // is the first outcome (or when the scene has no screens controller to ask).
+  bool Decide(bool won);
 };

@@ -10,6 +10,7 @@
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/nav/navigation_system.h"
+#include "player/smooth_mouse_look.h"
 
 void LevelManager::Describe(fl::TypeBuilder<LevelManager>& t) {
   t.Field("LevelList", &LevelManager::LevelList);
@@ -70,6 +71,9 @@ void LevelManager::PlacePlayer() {
   if (playerObj) {
     playerObj->transform().SetPosition(start->transform().position());
     playerObj->transform().SetRotation(start->transform().rotation());
+    // The walker faces where the look faces: turn the look to the start point's heading too.
+    if (auto* look = engine().FindObjectOfType<SmoothMouseLook>())
+      look->FaceYaw(start->transform().eulerAngles().y);
   } else {
     fl::LogError("LevelManager on " + object().Path() + ": playerObj is not set");
   }

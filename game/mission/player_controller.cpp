@@ -59,6 +59,7 @@ fl::Routine PlayerController::ReleaseAfterFirstPoint() {
 }
 
 void PlayerController::FinalDestination() {
+  if (uimanager && !uimanager->DecideOutcome(UIManager::Outcome::Won)) return;  // already decided
   fl::Log("Levelcomplete");
   Freeze(true);
   StopWatcher();
@@ -76,7 +77,9 @@ void PlayerController::OnTriggerStay(fl::Collider& other) {
 
 void PlayerController::OnContactBegin(const fl::Contact& contact) {
   if (!contact.otherCollider || !Tagged(*contact.otherCollider, kHurdleTag)) return;
+  if (uimanager && !uimanager->DecideOutcome(UIManager::Outcome::Lost)) return;  // already decided
+  Freeze(true);
   StopWatcher();
-  if (uimanager) StartRoutine(uimanager->GameOver(), "GameOver");
+  if (uimanager) StartRoutine(uimanager->GameOverSequence(), "GameOver");
   fl::Log("i am enter");
 }

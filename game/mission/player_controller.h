@@ -7,13 +7,15 @@
 //   them), never by other game code.
 // - FirstPoint: the body turns kinematic (frozen) and the gameplay buttons hide; 3 s of game time
 //   later the buttons show again and the body is released. A second call restarts the 3 s.
-// - FinalDestination: logs "Levelcomplete", freezes the body, stops the current level's watcher,
-//   and 2 s later shows the level-complete screen (which pays and unlocks when first shown); the
-//   watcher's own level-completed step does not run.
+// - FinalDestination: when the win is the level's first outcome (UIManager::DecideOutcome), logs
+//   "Levelcomplete", freezes the body, stops the current level's watcher, and 2 s later shows the
+//   level-complete screen (which pays and unlocks when first shown); the watcher's own
+//   level-completed step does not run. After a loss it does nothing.
 // - While the player stays in a trigger tagged "FinalDestinatin" (sic; "FinalDestination" is
 //   left alone) that trigger's object is deactivated.
-// - A contact with an object tagged "Hurdle" stops the watcher, runs the game-over sequence (as a
-//   routine of this component) and logs "i am enter".
+// - A contact with an object tagged "Hurdle", when the loss is the level's first outcome, freezes
+//   the body, stops the watcher, runs the game-over sequence (as a routine of this component) and
+//   logs "i am enter". Later contacts, or one after a win, do nothing.
 // - Missing links (no body, no screens controller, no level) skip the parts that need them.
 #pragma once
 

@@ -11,6 +11,9 @@
 //   OnDisable      each time it stops being enabled or its object goes inactive
 //   OnDestroy      once, at the end of the frame in which it or its object was destroyed
 //   OnContactBegin/Stay/End, OnTriggerEnter/Stay/Exit: physics events after each world step.
+// CheckContent is no hook of play: the content check (--check-content) calls it on every component
+// of a scene it has built, after the scene's references resolved, to find scene values that
+// load but would fail in play.
 // A component only receives OnFrame, OnLateFrame and OnPhysicsStep while enabled on an active
 // object and started. A component that does not override one of those three hooks costs nothing
 // per frame for it: the base implementation unsubscribes it on the first call.
@@ -23,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/core/object.h"
 #include "platform/core/routine.h"
@@ -98,6 +102,8 @@ class Component : public Tracked {
   virtual void OnTriggerEnter(Collider&) {}
   virtual void OnTriggerStay(Collider&) {}
   virtual void OnTriggerExit(Collider&) {}
+  // Adds a line to `problems` for each scene value that would fail in play.
+  virtual void CheckContent(std::vector<std::string>& problems) const { (void)problems; }
 
  private:
   friend class Engine;

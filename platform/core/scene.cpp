@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <unordered_map>
 
@@ -496,9 +497,10 @@ std::vector<std::string> Scenes::SceneNames() const {
   return names;
 }
 
-void Scenes::Load(std::string_view name) {
+std::shared_ptr<SceneLoad> Scenes::Load(std::string_view name) {
   auto load = LoadAsync(name);
   load->build_->immediate = true;
+  return load;
 }
 
 std::shared_ptr<SceneLoad> Scenes::LoadAsync(std::string_view name) {
@@ -712,6 +714,18 @@ std::vector<std::string> Scenes::CheckAll() {
     load->build_ = std::make_shared<SceneLoad::Build>();
     bool ok = StartBuild(*load) && StepBuild(*load, load->build_->objects->size() + 1);
     if (!ok) problems.push_back(load->error_);
+    if (ok) {
+      // Values that load but would fail in play, as each component judges its own.
+      std::function<void(SceneObject&)> check = [&](SceneObject& o) {
+        for (auto& c : o.components()) {
+          std::vector<std::string> found;
+          c->CheckContent(found);
+          for (auto& f : found) problems.push_back(load->build_->file + ": " + o.Path() + ": " + f);
+        }
+        for (Transform* child : o.transform().children()) check(child->object());
+      };
+      for (SceneObject* r : load->build_->roots) check(*r);
+    }
     for (SceneObject* r : load->build_->roots) engine_.DestroyDetached(r);
   }
   std::error_code ec;

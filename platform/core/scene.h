@@ -76,7 +76,8 @@ class Scenes {
   // The content root of this build (set by CMake), for tools and tests.
   static std::string DefaultContentRoot();
 
-  void Load(std::string_view name);
+  // Both return the load, whose failed() and error() tell a caller that the scene did not come.
+  std::shared_ptr<SceneLoad> Load(std::string_view name);
   std::shared_ptr<SceneLoad> LoadAsync(std::string_view name);
   // Loads at once (outside any frame): builds, swaps and runs creation hooks before returning.
   // Returns false with the message in `error` when the file has an error.

@@ -234,7 +234,7 @@ InputBindings DefaultBindings() {
   b.SetButton("Toggle Deadzone Aiming", {"Y"});
   b.SetButton("Help", {"F1"});
   b.SetButton("Main Menu", {"Tab", "Pad Back"});
-  b.SetButton("Pause", {"P", "Pad Start"});
+  b.SetButton("Pause", {"P", "Escape", "Pad Start"});
   b.SetButton("Select Next Weapon", {"]", "Pad Right Shoulder"});
   b.SetButton("Select Previous Weapon", {"[", "Pad Left Shoulder"});
   b.SetButton("Select Next Grenade", {"N"});

@@ -37,6 +37,7 @@ float Input::QuietAxis(std::string_view name) const {
 }
 
 float Input::GetAxisRaw(std::string_view name) const {
+  if (suspended_) return 0;
   auto it = axes_.find(name);
   float v = it == axes_.end() ? 0.0f : it->second;
   if (v == 0) v = virtual_.VirtualAxis(name);
@@ -47,6 +48,10 @@ float Input::GetAxisRaw(std::string_view name) const {
 float Input::GetAxis(std::string_view name) const { return GetAxisRaw(name); }
 
 bool Input::Lookup(std::string_view name, bool& held, bool& down, bool& up) const {
+  if (suspended_) {
+    held = down = up = false;
+    return true;
+  }
   bool found = QuietButton(name, held, down, up);
   if (virtual_.HasButton(name)) {
     // Combine the two sources as one button: its edges are those of "either is held".
@@ -157,6 +162,7 @@ bool VirtualInput::HasButton(std::string_view name) const { return buttons_.find
 bool VirtualInput::HasAxis(std::string_view name) const { return axes_.find(name) != axes_.end(); }
 
 bool VirtualInput::GetButton(std::string_view name) const {
+  if (input_.gameInputSuspended()) return false;
   if (VirtualButtonHeld(name)) return true;
   bool held, down, up;
   input_.QuietButton(name, held, down, up);
@@ -164,6 +170,7 @@ bool VirtualInput::GetButton(std::string_view name) const {
 }
 
 bool VirtualInput::GetButtonDown(std::string_view name) const {
+  if (input_.gameInputSuspended()) return false;
   if (VirtualButtonDown(name)) return true;
   bool held, down, up;
   input_.QuietButton(name, held, down, up);
@@ -171,6 +178,7 @@ bool VirtualInput::GetButtonDown(std::string_view name) const {
 }
 
 bool VirtualInput::GetButtonUp(std::string_view name) const {
+  if (input_.gameInputSuspended()) return false;
   if (VirtualButtonUp(name)) return true;
   bool held, down, up;
   input_.QuietButton(name, held, down, up);
@@ -178,6 +186,7 @@ bool VirtualInput::GetButtonUp(std::string_view name) const {
 }
 
 float VirtualInput::GetAxisRaw(std::string_view name) const {
+  if (input_.gameInputSuspended()) return 0;
   auto it = axes_.find(name);
   if (it != axes_.end() && it->second != 0) return it->second;
   return input_.QuietAxis(name);

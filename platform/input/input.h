@@ -33,6 +33,9 @@
 // - An engine input name that no binding, script or recording knows reads 0 / false and is
 //   reported once per name in the log (a misspelt name shows up at once).
 // - Screen positions are pixels with the origin at the bottom-left, y up (device_event.h).
+// - SuspendGameInput(true) (a full-screen ad covers the game) makes every engine input and every
+//   virtual button and axis read released and 0 until it is lifted; pointer events still arrive,
+//   for the overlay that covers the screen.
 #pragma once
 
 #include <cstdint>
@@ -86,6 +89,10 @@ class Input {
   // During a replay: the commands recorded before this frame, for the UI to carry out again.
   const std::vector<std::string>& replayedCommands() const { return replayedCommands_; }
 
+  // ---- Suspension ----
+  void SuspendGameInput(bool suspended) { suspended_ = suspended; }
+  bool gameInputSuspended() const { return suspended_; }
+
   // ---- Mouse look ----
   // Asks for the capture to be taken or given up at the next poll.
   void RequestMouseCapture(bool captured) { wantCapture_ = captured; }
@@ -128,6 +135,7 @@ class Input {
   std::vector<std::string> pendingCommands_;
   std::vector<std::string> replayedCommands_;
   bool recording_ = false;
+  bool suspended_ = false;
 
  private:
   VirtualInput virtual_;

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 const char* const kScript = R"(wait-scene MainMenuScene 10
 click /Canvas/Main/Play
-wait 0.3
+wait 2
 click /Canvas/LevelSelection/Window/Grid/Level1
 wait 0.4
 click /Canvas/GunSelection/Window/Play

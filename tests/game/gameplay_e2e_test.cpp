@@ -41,8 +41,8 @@ class GameplayRunTest : public ::testing::Test {
     text += script;
     std::string path = (dir / "run.script").string();
     std::ofstream(path) << text;
-    std::vector<std::string> args = {"--headless", "--no-ads", "--scene", "GamePlay", "--prefs", prefsPath,
-                                     "--script", path};
+    std::vector<std::string> args = {"--headless", "--scene", "GamePlay", "--prefs", prefsPath, "--script", path};
+    if (!withAds) args.push_back("--no-ads");
     args.insert(args.end(), extra.begin(), extra.end());
     testing::internal::CaptureStdout();
     int rc = fl::RunFrontline(args);
@@ -54,6 +54,7 @@ class GameplayRunTest : public ::testing::Test {
   fs::path dir;
   std::string prefsPath;
   std::string out;
+  bool withAds = false;  // the simulated ad network serves ads (headless: they close by themselves)
 };
 
 TEST_F(GameplayRunTest, AHundredSecondLevelShowsHundredFirstAndIsLostTwoSecondsAfterZero) {
@@ -194,6 +195,113 @@ expect /Levels/Level1/FinishBeacon/FinishZone inactive
 expect /GameCanvas/LevelCompleteScreen inactive
 wait 2.1
 expect /GameCanvas/LevelCompleteScreen active
+quit
+)";
+  EXPECT_EQ(Run(script), 0) << out;
+}
+
+TEST_F(GameplayRunTest, ALostLevelStaysLostAtTheFinishBeacon) {
+  // Level 1: the time runs out first, then the player walks on to the beacon.
+  const char* script = R"(set /Levels/Level1:Level.time 0.5
+wait-log "GameOver" 2
+axis Vertical 0.6
+wait 30
+expect /Levels/Level1/FinishBeacon/FinishZone inactive
+expect /GameCanvas/GameOverScreen active
+expect /GameCanvas/LevelCompleteScreen inactive
+quit
+)";
+  ASSERT_EQ(Run(script), 0) << out;
+  auto prefs = fl::OpenPrefsFile(prefsPath);
+  EXPECT_EQ(prefs->GetInt("TotalLevelsUnlock_1", 1), 1) << "nothing unlocked";
+  EXPECT_EQ(prefs->GetInt("TotalCash", 0), 0) << "nothing paid";
+}
+
+TEST_F(GameplayRunTest, AWinIsNotCoveredByALaterDeath) {
+  const char* script = R"(wait 0.5
+set /Levels/Level1:Level.enemyleft 0
+wait 1
+send /Player ApplyDamage 200
+wait 4
+expect /GameCanvas/LevelCompleteScreen active
+expect /GameCanvas/GameOverScreen inactive
+quit
+)";
+  EXPECT_EQ(Run(script), 0) << out;
+}
+
+TEST_F(GameplayRunTest, TheWireFreezesThePlayerAndEndsTheMissionOnce) {
+  std::string log = (dir / "run.log").string();
+  const char* script = R"(axis Vertical 0.6
+wait-log "i am enter" 25
+wait 0.1
+print /Player:Transform.position
+wait 5
+print /Player:Transform.position
+expect /GameCanvas/GameOverScreen active
+quit
+)";
+  ASSERT_EQ(Run(script, 3, {"--log", log}), 0) << out;
+  std::ifstream in(log);
+  std::string line;
+  int contacts = 0;
+  while (std::getline(in, line)) contacts += line.find("i am enter") != std::string::npos;
+  EXPECT_EQ(contacts, 1);
+  std::vector<std::string> positions;
+  std::istringstream lines(out);
+  while (std::getline(lines, line))
+    if (line.find("Transform.position = ") != std::string::npos) positions.push_back(line);
+  ASSERT_EQ(positions.size(), 2u) << out;
+  EXPECT_EQ(positions[0], positions[1]) << "the player stands still at the wire";
+}
+
+TEST_F(GameplayRunTest, AStartScreenWhoseSceneFailsEndsTheHeadlessRunWithAFailure) {
+  const char* script = R"(set /Canvas:Loading_.SceneName "Nowhere"
+wait 20
+quit
+)";
+  EXPECT_EQ(Run(script, 0, {"--scene", "Start"}), 2) << out;
+}
+
+TEST_F(GameplayRunTest, TheLevelStandsStillBehindAFullScreenVideo) {
+  // The pause button and the pause screen's close button each ask for a skippable video; while the
+  // second covers the running game the clock and the keys do nothing, and afterwards the game runs
+  // on at the scale it had.
+  withAds = true;
+  const char* script = R"(wait 1
+click /GameCanvas/GameplayButtons/PauseButton
+click /GameCanvas/PauseScreen/Panel/CloseButton
+wait-log "Ads: video shown" 10
+set /Levels/Level1:Level.time 50
+print /Player:Transform.position
+axis Vertical 1
+wait 3
+expect /Levels/Level1:Level.time == 50
+print /Player:Transform.position
+axis Vertical 0
+wait-log "Ads: video skipped" 10
+wait 1
+expect /Levels/Level1:Level.time < 49.5
+quit
+)";
+  ASSERT_EQ(Run(script), 0) << out;
+  std::vector<std::string> positions;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("Transform.position = ") != std::string::npos) positions.push_back(line);
+  ASSERT_EQ(positions.size(), 2u) << out;
+  EXPECT_EQ(positions[0], positions[1]) << "the keys did not move the player under the video";
+}
+
+TEST_F(GameplayRunTest, APausedGameStaysPausedAfterTheVideoOfThePauseButton) {
+  withAds = true;
+  const char* script = R"(wait 1
+click /GameCanvas/GameplayButtons/PauseButton
+set /Levels/Level1:Level.time 50
+wait-log "Ads: video skipped" 10
+wait 2
+expect /GameCanvas/PauseScreen active
+expect /Levels/Level1:Level.time == 50
 quit
 )";
   EXPECT_EQ(Run(script), 0) << out;

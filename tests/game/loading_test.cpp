@@ -6,6 +6,10 @@
 
 #include "game/loading/loading.h"
 #include "game/loading/loading_.h"
+#include "game/loading/scene_load_failure.h"
+#include "platform/app/application.h"
+#include "platform/ui/overlay.h"
+#include "platform/ui/ui_system.h"
 #include "platform/core/scene.h"
 #include "shell_fixture.h"
 
@@ -137,6 +141,94 @@ TEST_F(LoadingTest, TheTimedBarFillsAtTenOverWaitTimePerSecond) {
     EXPECT_NEAR(halfway, c.seconds / 2, 2 * dt);
     EXPECT_EQ(engine.scenes().activeScene(), "Target");
   }
+}
+
+// A windowed run's application service (a headless one is what the fixture has without it).
+class WindowedApplication : public fl::Application {
+ public:
+  void Quit() override {}
+  bool OpenURL(std::string_view) override { return true; }
+  const std::string& identifier() const override { return id; }
+  const std::string& platformName() const override { return platform; }
+  std::string id = "com.frontline.fps";
+  std::string platform = "desktop";
+};
+
+// Loading screens whose target does not load, with a menu scene of the folder's own to go back to.
+class FailedLoadTest : public LoadingTest {
+ protected:
+  FailedLoadTest() {
+    std::ofstream(root / "scenes" / "MainMenuScene.json") << R"({"objects": [{"name": "MenuMarker"}]})";
+    std::ofstream(root / "scenes" / "Broken.json") << R"({"objects": [{"name": "Cut)";
+  }
+  void Windowed() {
+    engine.AddService<fl::Application>(std::make_unique<WindowedApplication>());
+    fl::InstallUI(engine, false);
+  }
+  // Starts the loading screen of `kind` (0 background, 1 timed) on `scene`.
+  void StartScreen(int kind, const std::string& scene) {
+    fl::SceneObject* screen = Make("LoadingScreen", nullptr, false);
+    if (kind == 0) {
+      screen->AddComponent<Loading>()->SceneName = scene;
+    } else {
+      auto* timed = screen->AddComponent<Loading_>();
+      timed->SceneName = scene;
+      timed->waitTime = 1;
+    }
+    screen->SetActive(true);
+  }
+  const fl::OverlayItem* Notice() const {
+    for (const fl::OverlayItem& item : engine.Get<fl::Overlay>().drawnItems())
+      if (item.text.find("could not load") != std::string::npos) return &item;
+    return nullptr;
+  }
+};
+
+TEST_F(FailedLoadTest, AHeadlessRunStopsWithAFailureInsteadOfWaitingOnTheScreen) {
+  for (int kind : {0, 1}) {
+    for (const char* scene : {"Nowhere", "Broken"}) {
+      SCOPED_TRACE(std::string(kind ? "timed" : "background") + " screen loading " + scene);
+      logLines.clear();
+      StartScreen(kind, scene);
+      StepSeconds(0.6f);
+      EXPECT_TRUE(Logged(std::string("Scene \"") + scene + "\" failed to load"));
+      EXPECT_TRUE(Logged(std::string("cannot go on without scene \"") + scene + "\""));
+      EXPECT_TRUE(engine.quitRequested());
+      EXPECT_EQ(engine.exitCode(), 2);
+      engine.DestroyAllObjects();
+    }
+  }
+}
+
+TEST_F(FailedLoadTest, AWindowedRunGoesBackToTheMenuAndShowsWhyUntilDismissed) {
+  Windowed();
+  for (int kind : {0, 1}) {
+    SCOPED_TRACE(kind ? "timed screen" : "background screen");
+    StartScreen(kind, "Broken");
+    StepSeconds(0.6f);
+    EXPECT_FALSE(engine.quitRequested());
+    EXPECT_EQ(engine.scenes().activeScene(), "MainMenuScene");
+    EXPECT_EQ(engine.Find("LoadingScreen"), nullptr) << "the dead loading screen is gone";
+    EXPECT_NE(engine.Find("MenuMarker"), nullptr);
+    const fl::OverlayItem* notice = Notice();
+    ASSERT_NE(notice, nullptr) << "a visible message";
+    EXPECT_NE(notice->text.find("\"Broken\""), std::string::npos) << notice->text;
+    EXPECT_NE(notice->text.find("Broken.json"), std::string::npos) << "the cause: " << notice->text;
+    engine.Get<fl::Overlay>().PressButton(SceneLoadNotice::kButtonLabel);
+    Step(2);
+    EXPECT_EQ(Notice(), nullptr);
+  }
+}
+
+TEST_F(FailedLoadTest, AMenuThatFailsKeepsTheScreenThatAskedAndSaysSo) {
+  Windowed();
+  std::ofstream(root / "scenes" / "MainMenuScene.json", std::ios::trunc) << R"({"objects": [)";
+  StartScreen(1, "MainMenuScene");
+  StepSeconds(0.6f);
+  EXPECT_NE(engine.Find("LoadingScreen"), nullptr);
+  const fl::OverlayItem* notice = Notice();
+  ASSERT_NE(notice, nullptr);
+  EXPECT_NE(notice->text.find("\"MainMenuScene\""), std::string::npos) << notice->text;
 }
 
 }  // namespace

@@ -3,10 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "game/menu/shop.h"
 #include "game/menu/sprite_changer.h"
 #include "platform/app/application.h"
 #include "platform/app/build_settings.h"
+#include "platform/core/scene.h"
 #include "shell_fixture.h"
 
 namespace shell_test {
@@ -313,6 +317,50 @@ TEST_F(MainMenuTest, GunZeroIsNeverLockedAndNeverOffered) {
   EXPECT_FALSE(rig.LockShown());
   EXPECT_FALSE(rig.Active(rig.ui->PurchasingPOPUP));
   EXPECT_EQ(UIController::GunNo, 0);
+}
+
+TEST_F(MainMenuTest, AGunWithoutAPriceIsNotForSale) {
+  prefs().SetInt(Constant::kTotalCash, 0);
+  rig = BuildMenu();
+  rig.ui->producPrice.resize(3);  // the scene lists prices for guns 0..2 only
+  Step();
+  std::vector<std::string> problems;
+  rig.ui->CheckContent(problems);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("3 prices for 6 gun pages"), std::string::npos) << problems[0];
+
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    rig.ui->PurchaseWeapon(4);
+    EXPECT_EQ(rig.ShownPage(), 4) << "the page still shows";
+    EXPECT_FALSE(rig.Active(rig.ui->PurchasingPOPUP)) << "but offers nothing";
+  }
+  int reports = 0;
+  for (auto& line : logLines) reports += line.find("Gun 4 has no price") != std::string::npos;
+  EXPECT_EQ(reports, 1);
+
+  rig.ui->productNo = 4;  // even a stale offer cannot buy it
+  rig.ui->SuccessPurchasedProducts();
+  EXPECT_EQ(prefs().GetInt(Constant::ProductPurchasedKey(4), 0), 0);
+  EXPECT_EQ(Constant::GetTotalCash(), 0);
+  EXPECT_EQ(UIController::GunNo, 0);
+}
+
+TEST_F(MainMenuTest, TheContentCheckFindsAShortPriceList) {
+  namespace fs = std::filesystem;
+  fs::path root = fs::temp_directory_path() / ("fl_prices_" + std::to_string(::getpid()));
+  fs::create_directories(root / "scenes");
+  fs::create_directories(root / "templates");
+  std::ofstream(root / "scenes" / "Menu.json") << R"({"objects": [
+    {"name": "Gun0"}, {"name": "Gun1"}, {"name": "Gun2"},
+    {"name": "Canvas", "components": [{"type": "UIController",
+      "GunsPanel": ["/Gun0", "/Gun1", "/Gun2"], "producPrice": [0, 300]}]}]})";
+  engine.scenes().SetContentRoot(root.string());
+  std::vector<std::string> problems = engine.scenes().CheckAll();
+  fs::remove_all(root);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("Menu.json: /Canvas: UIController.producPrice lists 2 prices for 3 gun pages"),
+            std::string::npos)
+      << problems[0];
 }
 
 TEST_F(MainMenuTest, AGunIndexOutsideThePanelIsRefused) {

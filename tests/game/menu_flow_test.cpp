@@ -114,7 +114,8 @@ TEST_F(MenuFlowTest, TheSettingsSwitchesPersistAcrossRuns) {
                 "click " + sound + "\nclick " + music + "\n" +
                 "expect " + sound + ":Image.sprite == \"ui_button_normal\"\n" +
                 "expect " + music + ":Image.sprite == \"ui_button_normal\"\n" +
-                "click /Canvas/Settings/Window/Close\nwait 0.7\nexpect /Canvas/Settings inactive\nquit\n"),
+                "click /Canvas/Settings/Window/Close\nwait-log \"Ads: video skipped\" 10\nwait 0.7\n"
+                "expect /Canvas/Settings inactive\nquit\n"),
             0)
       << out;
   // The next run opens the popup with both switches off, and switches music back on.
@@ -180,7 +181,7 @@ TEST_F(MenuFlowTest, TappingLevelFourAndBackingOutKeepsLevelFourSelected) {
   Seed([](fl::Prefs& p) { p.SetInt("TotalLevelsUnlock_1", 5); });
   std::string script = std::string("wait-scene MainMenuScene 10\n") +
                        "click /Canvas/Main/Play\n"
-                       "wait 0.2\n" +
+                       "wait 2\n" +
                        ExpectLevels(5) + "click " + kGrid + "/Level4\n" +
                        "wait 0.3\n"
                        "expect /Canvas/GunSelection active\n"
@@ -204,7 +205,7 @@ TEST_F(MenuFlowTest, PlayLoadsGamePlayWithTheLabelAtAHundredWhenActivationIsAllo
   });
   std::string script = std::string("wait-scene MainMenuScene 10\n") +
                        "click /Canvas/Main/Play\n"
-                       "wait 0.2\n"
+                       "wait 2\n"
                        "click " + kGrid + "/Level1\n"
                        "wait 0.3\n"
                        "click " + kGuns + "/Play\n"
@@ -225,20 +226,22 @@ TEST_F(MenuFlowTest, PlayLoadsGamePlayWithTheLabelAtAHundredWhenActivationIsAllo
 TEST_F(MenuFlowTest, TheAdMomentsOfTheMenuComeInOrder) {
   std::string script = std::string("wait-scene MainMenuScene 10\n") +
                        "wait-frames 2\n"
+                       // A full-screen ad holds the menu's time until it closes by itself (headless):
+                       // the waits after the ad moments outlast the interstitials and the videos.
                        "click /Canvas/Main/Play\n"
-                       "wait 0.1\n"
+                       "wait 2\n"
                        "click /Canvas/LevelSelection/Window/Back\n"
                        "wait 0.1\n"
                        "click /Canvas/Main/SettingsButton\n"
-                       "wait 0.1\n"
+                       "wait-log \"Ads: video skipped\" 10\n"
                        "click /Canvas/Settings/Window/Close\n"
                        "wait 0.7\n"
                        "click /Canvas/Main/Exit\n"
-                       "wait 0.1\n"
+                       "wait 2\n"
                        "click /Canvas/ExitPanel/Window/No\n"
                        "wait 0.7\n"
                        "click /Canvas/Main/Garage\n"
-                       "wait 0.1\n"
+                       "wait 2\n"
                        "click " + kGuns + "/Play\n"
                        "wait-scene GamePlay 10\n"
                        "quit\n";
@@ -274,7 +277,14 @@ TEST_F(MenuFlowTest, TheMenuOpensOnTheLevelListOfTheSameMissionAfterTheNextLevel
                        "expect /Canvas/LevelSelection active\n"
                        "expect /Canvas/Main inactive\n"
                        "expect /Canvas/TopBar/Title:Text.text == \"Missions\"\n" +
-                       ExpectLevels(3) + "quit\n";
+                       ExpectLevels(3) +
+                       // Backing out of that list leaves the main panel on screen, not an empty menu.
+                       "click /Canvas/LevelSelection/Window/Back\n"
+                       "wait 0.1\n"
+                       "expect /Canvas/LevelSelection inactive\n"
+                       "expect /Canvas/Main active\n"
+                       "expect /Canvas/TopBar/Title:Text.text == \"MainMenu\"\n"
+                       "quit\n";
   EXPECT_EQ(Run(onList, {"--scene", "MainMenuScene"}, /*keepStatics=*/true), 0) << out;
   EXPECT_FALSE(UIController::levelNext_);
   // A second menu start without that button shows the main panel again.

@@ -59,7 +59,8 @@ TEST_F(LevelWatchTest, SceneValuesThatAlreadyDecideTheOutcomeResolveTwoSecondsAf
     int enemies;
     bool lost, won;
   };
-  const Case cases[] = {{0, 3, true, false}, {100, 0, false, true}, {0, 0, true, true}, {-5, -1, true, true}};
+  // Both at once: the time-out comes first in the watch step and decides the level.
+  const Case cases[] = {{0, 3, true, false}, {100, 0, false, true}, {0, 0, true, false}, {-5, -1, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE("time " + std::to_string(c.time) + ", enemies " + std::to_string(c.enemies));
     ScreensRig rig = BuildScreens();
@@ -120,19 +121,49 @@ TEST_F(LevelWatchTest, TheLastEnemyStartsTheCiviliansAndTheDisplayKeepsItsLastVa
   EXPECT_EQ(completions, 1);
 }
 
-TEST_F(LevelWatchTest, KillingTheLastEnemyAsTheTimeRunsOutSchedulesBothOutcomes) {
+TEST_F(LevelWatchTest, KillingTheLastEnemyAsTheTimeRunsOutLosesTheLevel) {
   LevelRig rig = BuildLevel("Level", 30, 1);
   Step(1, kDt);
-  // Within one frame: the time drops below 0 and the last enemy goes down.
+  // Within one frame: the time drops below 0 and the last enemy goes down. The time-out is the
+  // first outcome of the watch step, and the first outcome decides the level.
   rig.level->time = 0.01f;
-  rig.level->enemyleft = 0;
+  rig.level->EnemyKilled();
   Step(1, kDt);
   EXPECT_TRUE(Logged("GameOver"));
-  EXPECT_TRUE(Logged("Levelccomplete"));
+  EXPECT_FALSE(Logged("Levelccomplete"));
   EXPECT_FALSE(rig.level->enabled());
   StepSeconds(2.1f, kDt);
   EXPECT_TRUE(screens.gameOver->activeSelf());
+  EXPECT_FALSE(screens.complete->activeSelf());
+}
+
+TEST_F(LevelWatchTest, EachKilledEnemyLowersTheCountAndTheLastOneWins) {
+  LevelRig rig = BuildLevel("Level", 30, 2);
+  Step(1, kDt);
+  rig.level->EnemyKilled();
+  Step(1, kDt);
+  EXPECT_EQ(rig.level->enemyleft, 1);
+  EXPECT_EQ(rig.enemyText->text, "1");
+  EXPECT_TRUE(rig.level->enabled());
+  rig.level->EnemyKilled();
+  Step(1, kDt);
+  EXPECT_TRUE(Logged("Levelccomplete"));
+  StepSeconds(2.1f, kDt);
   EXPECT_TRUE(screens.complete->activeSelf());
+}
+
+TEST_F(LevelWatchTest, TheLastEnemyDownAfterTheTimeRanOutCompletesNothing) {
+  LevelRig rig = BuildLevel("Level", 30, 1);
+  screens.ui->GameOver();  // the player died: the level is lost, the watcher keeps counting
+  Step(1, kDt);
+  EXPECT_TRUE(rig.level->enabled());
+  rig.level->EnemyKilled();
+  Step(1, kDt);
+  EXPECT_FALSE(rig.level->enabled());
+  EXPECT_FALSE(Logged("Levelccomplete"));
+  StepSeconds(2.1f, kDt);
+  EXPECT_TRUE(screens.gameOver->activeSelf());
+  EXPECT_FALSE(screens.complete->activeSelf());
 }
 
 TEST_F(LevelWatchTest, PausingFreezesTheCountdownAndTheScheduledOutcome) {

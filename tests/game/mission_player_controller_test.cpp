@@ -83,6 +83,37 @@ TEST_F(PlayerControllerTest, TouchingAHurdleStopsTheWatcherAndEndsTheMissionTwoS
   EXPECT_TRUE(screens.gameOver->activeSelf());
 }
 
+TEST_F(PlayerControllerTest, RepeatedHurdleContactsFreezeThePlayerAndRunOneSequence) {
+  StaticBox("Wire", {0, 0.5f, 0}, {4, 1, 1}, "Hurdle");
+  player->transform().SetPosition({0, 3, 0});
+  PhysicsFrames(40);
+  EXPECT_TRUE(body->isKinematic) << "the obstacle freezes the player";
+  for (int contact = 1; contact < 4; ++contact) {
+    // Take the player off the wire and drop it on again: a new contact each time.
+    body->isKinematic = false;
+    player->transform().SetPosition({0, 3, 0});
+    body->SetVelocity({});
+    PhysicsFrames(40);
+  }
+  PhysicsFrames(120);
+  EXPECT_TRUE(screens.gameOver->activeSelf());
+  int interstitials = 0;
+  for (auto& moment : AdMoments()) interstitials += moment == "Show_Interstitial";
+  EXPECT_EQ(interstitials, 1);
+}
+
+TEST_F(PlayerControllerTest, TheFinishPointAfterALossNeitherPaysNorUnlocks) {
+  prefs().SetInt("TotalLevelsUnlock_1", 1);
+  int cash = prefs().GetInt("TotalCash", 0);
+  screens.ui->GameOver();  // lost first (the player died, the time ran out or a wire was hit)
+  player->SendMessage("FinalDestination");
+  PhysicsFrames(200);
+  EXPECT_FALSE(screens.complete->activeSelf());
+  EXPECT_TRUE(screens.gameOver->activeSelf());
+  EXPECT_EQ(prefs().GetInt("TotalLevelsUnlock_1"), 1);
+  EXPECT_EQ(prefs().GetInt("TotalCash", 0), cash);
+}
+
 TEST_F(PlayerControllerTest, OtherContactsEndNothing) {
   player->transform().SetPosition({0, 3, 0});
   StaticBox("Crate", {0, 0.5f, 0}, {2, 1, 2}, "Wood");

@@ -58,7 +58,7 @@ TEST_F(ScreensTest, ClosingThePauseScreenAsksForAVideoAndResumingDoesNot) {
 TEST_F(ScreensTest, TheGameOverSequenceWaitsTwoSecondsOfGameTime) {
   fl::SceneObject* caller = Make("Caller");
   auto* owner = caller->AddComponent<fl::Component>();
-  owner->StartRoutine(screens.ui->GameOver(), "GameOver");
+  owner->StartRoutine(screens.ui->GameOverSequence(), "GameOver");
   StepSeconds(1.0f);
   engine.time().timeScale = 0;  // paused: the wait stands still
   StepSeconds(5.0f);
@@ -91,17 +91,24 @@ TEST_F(ScreensTest, ThePlayersDeathMessageRunsTheSequenceOnTheController) {
   EXPECT_TRUE(screens.gameOver->activeSelf());
 }
 
-TEST_F(ScreensTest, ADeathJustBeforeTheLevelCompleteScreenBringsBothScreens) {
+TEST_F(ScreensTest, ADeathAfterTheLastEnemyWentDownDoesNotCoverTheWin) {
   LevelRig level = BuildLevel("Level", 100, 0);
   Step();  // the last enemy is down: the level-complete screen is due 2 s later
   StepSeconds(1.0f);
-  screens.ui->object().SendMessage("GameOver");  // the player dies 1 s before it
+  fl::shooter::GameOverHandler& handler = *screens.ui;
+  handler.GameOver();  // the player dies 1 s before it
   StepSeconds(1.05f);
   EXPECT_TRUE(screens.complete->activeSelf());
-  EXPECT_FALSE(screens.gameOver->activeSelf());
-  StepSeconds(1.0f);
-  EXPECT_TRUE(screens.gameOver->activeSelf());
-  EXPECT_TRUE(screens.complete->activeSelf()) << "the level-complete screen stays up";
+  StepSeconds(3.0f);
+  EXPECT_FALSE(screens.gameOver->activeSelf()) << "the first outcome decided the level";
+  EXPECT_EQ(screens.ui->outcome(), UIManager::Outcome::Won);
+}
+
+TEST_F(ScreensTest, OnlyTheFirstLossRunsTheGameOverSequence) {
+  screens.ui->GameOver();
+  screens.ui->object().SendMessage("GameOver");  // a second death message, as a script may send
+  StepSeconds(2.1f);
+  EXPECT_EQ(AdMoments(), (Calls{"Show_Banners_Panel", "Show_Interstitial"}));
 }
 
 TEST_F(ScreensTest, CompletingALevelPaysAndUnlocksOnlyFromTheHighestUnlockedLevel) {
