@@ -5,7 +5,6 @@
 #include "game/menu/ui_controller.h"
 #include "game/progress/constant.h"
 #include "game/store/gun_store_controller.h"
-#include "game/screens/ui_manager.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/prefs/prefs.h"
@@ -94,8 +93,4 @@ void GameController::NextWeapon() {
   currentWeaponIndex = (currentWeaponIndex + 1) % static_cast<int>(UnlockedWeaponsIndex.size());
   if (fl::PlayerWeapons* inventory = playerWeaponComponent.get())
     StartRoutine(inventory->SelectWeapon(UnlockedWeaponsIndex[currentWeaponIndex], false, false), "SelectWeapon");
-}
-
-void GameController::GameOver() {
-  if (UIManager* screens = engine().FindObjectOfType<UIManager>(true)) screens->RunGameOver();
 }

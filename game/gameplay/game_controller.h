@@ -25,7 +25,6 @@
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
 #include "platform/core/registry.h"
-#include "player/game_over_handler.h"
 #include "weapons/chosen_gun_source.h"
 
 class SmoothMouseLook;
@@ -34,11 +33,7 @@ class PlayerWeapons;
 class Slider;
 }
 
-// Until the screens controller takes the player's game-over hand-over itself, the controller takes
-// it and runs the screens' game-over sequence (UIManager's "GameOver").
-class GameController : public fl::Component,
-                       public fl::shooter::GameOverHandler,
-                       public fl::shooter::ChosenGunSource {
+class GameController : public fl::Component, public fl::shooter::ChosenGunSource {
  public:
   static constexpr float kDefaultSensitivity = 0.9f;
 
@@ -53,7 +48,6 @@ class GameController : public fl::Component,
 
   void CHANGESensitivity(float value);
   void NextWeapon();
-  void GameOver() override;
   int ChosenGunNo() const override;
 
   static void Describe(fl::TypeBuilder<GameController>& t);

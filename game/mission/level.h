@@ -28,7 +28,6 @@
 #include "platform/core/ref.h"
 #include "platform/core/registry.h"
 #include "platform/ui/text.h"
-#include "npc/level_watcher.h"
 
 class UIManager;
 
@@ -45,8 +44,6 @@ class Level : public fl::Component, public fl::shooter::LevelWatcher {
   std::vector<fl::Ref<fl::SceneObject>> Civilians;
 
   void OnCreate() override;
-  // A hostile soldier of this level is down (minimal: the count falls by one).
-  void EnemyKilled() override { --enemyleft; }
   void OnFrame() override { WatchStep(); }
 
   // One frame of watching:

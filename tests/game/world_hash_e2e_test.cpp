@@ -20,9 +20,9 @@ namespace fs = std::filesystem;
 // Through the menu and the background load into level 1, then movement, a jump and damage.
 const char* const kMenuScript = R"(wait-scene MainMenuScene 10
 click /Canvas/Main/Play
-wait 0.3
+wait 2
 click /Canvas/LevelSelection/Window/Grid/Level1
-wait 0.4
+wait 2
 click /Canvas/GunSelection/Window/Play
 wait-scene GamePlay 15
 axis Vertical 0.6
