@@ -32,6 +32,6 @@ void InstallAds(Engine& engine, const RunConfig& config) {
 
 }  // namespace
 
-FL_SERVICE_INSTALLER("ads", 320, InstallAds)  // after the UI (310): placeholders draw through it
+FL_SERVICE_INSTALLER(Ads, InstallAds)
 
 }  // namespace fl

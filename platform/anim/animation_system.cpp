@@ -91,6 +91,6 @@ void AnimationSystem::OnLateFrame(Engine& engine) {
   }
 }
 
-FL_SERVICE_INSTALLER("anim", 30, [](Engine& engine, const RunConfig&) { AnimationSystem::Install(engine); })
+FL_SERVICE_INSTALLER(Animation, [](Engine& engine, const RunConfig&) { AnimationSystem::Install(engine); })
 
 }  // namespace fl

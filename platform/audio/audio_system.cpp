@@ -77,6 +77,6 @@ void InstallAudio(Engine& engine, const RunConfig& config) {
 
 }  // namespace
 
-FL_SERVICE_INSTALLER("audio", 40, InstallAudio)
+FL_SERVICE_INSTALLER(Audio, InstallAudio)
 
 }  // namespace fl

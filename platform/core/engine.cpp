@@ -50,7 +50,7 @@ void Engine::AddServiceErased(std::type_index type, std::shared_ptr<void> servic
   if (sub) {
     subsystems_.push_back(sub);
     std::stable_sort(subsystems_.begin(), subsystems_.end(),
-                     [](Subsystem* a, Subsystem* b) { return a->order() < b->order(); });
+                     [](Subsystem* a, Subsystem* b) { return a->slot() < b->slot(); });
   }
 }
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/frame_table.h"
 #include "platform/core/object.h"
 #include "platform/core/random.h"
 #include "platform/core/routine.h"
@@ -53,8 +54,8 @@ class Subsystem {
   virtual void OnSceneUnload(Engine&) {}
   // After a new scene's objects have been created, enabled and placed (before their starts).
   virtual void OnSceneLoaded(Engine&, std::string_view sceneName) {}
-  // Lower runs first within each hook.
-  virtual int order() const { return 0; }
+  // Its row in the frame table (frame_table.h): within each hook, subsystems run in slot order.
+  virtual FrameSlot slot() const = 0;
 };
 
 // Assets by type and name, loaded on first use by a loader registered per type.

@@ -142,6 +142,6 @@ NavigationSystem& InstallNavigationSystem(Engine& engine) {
   return nav;
 }
 
-FL_SERVICE_INSTALLER("nav", 20, [](Engine& engine, const RunConfig&) { InstallNavigationSystem(engine); })
+FL_SERVICE_INSTALLER(Navigation, [](Engine& engine, const RunConfig&) { InstallNavigationSystem(engine); })
 
 }  // namespace fl

@@ -144,7 +144,7 @@ void Tell(const Side& s, F&& f) {
 
 }  // namespace
 
-FL_SERVICE_INSTALLER("physics", 20, [](Engine& engine, const RunConfig&) { PhysicsWorld::Install(engine); })
+FL_SERVICE_INSTALLER(Physics, [](Engine& engine, const RunConfig&) { PhysicsWorld::Install(engine); })
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {}
 

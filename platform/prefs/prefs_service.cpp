@@ -10,7 +10,7 @@ std::unique_ptr<Prefs> OpenPrefsForRun(const RunConfig& config) {
   return OpenPrefsFile(DefaultPrefsPath());
 }
 
-FL_SERVICE_INSTALLER("prefs", 0, [](Engine& engine, const RunConfig& config) {
+FL_SERVICE_INSTALLER(Prefs, [](Engine& engine, const RunConfig& config) {
   engine.AddService<Prefs>(OpenPrefsForRun(config));
 })
 

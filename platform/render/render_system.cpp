@@ -132,7 +132,7 @@ std::shared_ptr<Texture> RenderSystem::FindTexture(std::string_view rawName) {
   auto it = library_->textures.find(name);
   if (it != library_->textures.end()) return it->second;
   std::string path = textureDirectory_ + "/" + name + ".png";
-  Image image;
+  PixelImage image;
   std::string error;
   std::shared_ptr<Texture> tex;
   if (ReadPng(path, image, &error)) {
@@ -463,7 +463,7 @@ const bool kScreenshotHook = (RegisterScriptHookProvider([](Engine& engine, Scri
 
 }  // namespace
 
-FL_SERVICE_INSTALLER("render", 10, InstallRender)
+FL_SERVICE_INSTALLER(Render, InstallRender)
 
 std::unique_ptr<RenderSystem> CreateRenderSystem(RenderBackend backend, const WindowSettings& window) {
   std::unique_ptr<RenderDevice> device =

@@ -20,7 +20,7 @@ const bool kScriptHooks = (RegisterScriptHookProvider([](Engine& engine, ScriptH
 
 }  // namespace
 
-FL_SERVICE_INSTALLER("ui", 310, [](Engine& engine, const RunConfig& config) {
+FL_SERVICE_INSTALLER(UI, [](Engine& engine, const RunConfig& config) {
   std::string generated = config.generatedRoot.empty() ? DefaultGeneratedRoot() : config.generatedRoot;
   std::string content = config.contentRoot.empty() ? engine.scenes().contentRoot() : config.contentRoot;
   InstallUI(engine, !config.headless, {generated + "/textures", content + "/ui"});

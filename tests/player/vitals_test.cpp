@@ -7,17 +7,19 @@
 #include "player/pain_fade.h"
 #include "tests/player/player_fixture.h"
 
-// Stand-ins for the game layer's screens controller and a weapon, registered under the names the
-// player code looks for.
+// Stand-ins for the game layer's screens controller and a weapon. The player still finds its weapon
+// by the name "WeaponBehavior", so the weapon double answers to that name as well as to its own.
+namespace {
 class UIManager : public fl::Component {
  public:
   int gameOvers = 0;
   static void Describe(fl::TypeBuilder<UIManager>& t) { t.Message("GameOver", &UIManager::GameOver); }
   void GameOver() { ++gameOvers; }
 };
+}  // namespace
 FL_REGISTER_COMPONENT(UIManager)
 
-class WeaponBehavior : public fl::Component {
+class TestWeaponBehavior : public fl::Component {
  public:
   bool zoomIsBlock = false;
   float blockDefenseAmt = 0;
@@ -27,18 +29,19 @@ class WeaponBehavior : public fl::Component {
   float blockCoverage = 0.5f;
   bool hitCancelsBlock = false;
   bool canJumpZoom = true;
-  static void Describe(fl::TypeBuilder<WeaponBehavior>& t) {
-    t.Field("zoomIsBlock", &WeaponBehavior::zoomIsBlock);
-    t.Field("blockDefenseAmt", &WeaponBehavior::blockDefenseAmt);
-    t.Field("onlyBlockMelee", &WeaponBehavior::onlyBlockMelee);
-    t.Field("shootStartTime", &WeaponBehavior::shootStartTime);
-    t.Field("fireRate", &WeaponBehavior::fireRate);
-    t.Field("blockCoverage", &WeaponBehavior::blockCoverage);
-    t.Field("hitCancelsBlock", &WeaponBehavior::hitCancelsBlock);
-    t.Field("canJumpZoom", &WeaponBehavior::canJumpZoom);
+  static void Describe(fl::TypeBuilder<TestWeaponBehavior>& t) {
+    t.AlsoKnownAs("WeaponBehavior");
+    t.Field("zoomIsBlock", &TestWeaponBehavior::zoomIsBlock);
+    t.Field("blockDefenseAmt", &TestWeaponBehavior::blockDefenseAmt);
+    t.Field("onlyBlockMelee", &TestWeaponBehavior::onlyBlockMelee);
+    t.Field("shootStartTime", &TestWeaponBehavior::shootStartTime);
+    t.Field("fireRate", &TestWeaponBehavior::fireRate);
+    t.Field("blockCoverage", &TestWeaponBehavior::blockCoverage);
+    t.Field("hitCancelsBlock", &TestWeaponBehavior::hitCancelsBlock);
+    t.Field("canJumpZoom", &TestWeaponBehavior::canJumpZoom);
   }
 };
-FL_REGISTER_COMPONENT(WeaponBehavior)
+FL_REGISTER_COMPONENT(TestWeaponBehavior)
 
 namespace fl::test {
 namespace {
@@ -164,7 +167,7 @@ TEST_F(VitalsTest, HitKicksTheCamera) {
 
 TEST_F(VitalsTest, BlockedMeleeHitTakesAQuarterAndNoPain) {
   SceneObject* weaponObj = engine.CreateObject("Knife");
-  auto* knife = weaponObj->AddComponent<WeaponBehavior>();
+  auto* knife = weaponObj->AddComponent<TestWeaponBehavior>();
   knife->zoomIsBlock = true;
   knife->blockDefenseAmt = 0.75f;
   knife->onlyBlockMelee = true;

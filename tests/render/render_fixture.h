@@ -35,16 +35,16 @@ class RenderEngineTest : public EngineTest {
 };
 
 // A scratch folder removed with the fixture.
-struct TempDir {
+struct ScratchDir {
   std::filesystem::path path;
-  TempDir() {
+  ScratchDir() {
     path = std::filesystem::temp_directory_path() /
            ("fl_render_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(path);
     std::filesystem::create_directories(path);
   }
-  ~TempDir() { std::filesystem::remove_all(path); }
+  ~ScratchDir() { std::filesystem::remove_all(path); }
   void Write(const std::string& relative, const std::string& text) const {
     std::filesystem::create_directories((path / relative).parent_path());
     std::ofstream(path / relative) << text;

@@ -1200,7 +1200,7 @@ void GlDevice::DrawOverlay(const OverlayData& overlay) {
 
 bool GlDevice::CaptureBackBuffer(const std::string& path) {
   int w = drawableWidth(), h = drawableHeight();
-  Image img;
+  PixelImage img;
   img.width = w;
   img.height = h;
   img.rgba.resize(static_cast<size_t>(w) * h * 4);
