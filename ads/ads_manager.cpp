@@ -7,8 +7,6 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 
-fl::Ref<AdsManager> AdsManager::Instance;
-
 void AdsManager::Describe(fl::TypeBuilder<AdsManager>& t) {
   t.Field("isTesting", &AdsManager::isTesting);
   t.Field("Portrait", &AdsManager::Portrait);

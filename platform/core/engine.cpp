@@ -42,6 +42,12 @@ Engine::~Engine() {
 }
 
 Engine* Engine::Current() { return gCurrent; }
+
+RunState& RunState::OfCurrentEngine() {
+  if (gCurrent) return gCurrent->runState();
+  static RunState withoutEngine;
+  return withoutEngine;
+}
 void Engine::SetCurrent(Engine* e) { gCurrent = e; }
 
 void Engine::AddServiceErased(std::type_index type, std::shared_ptr<void> service, Subsystem* sub) {

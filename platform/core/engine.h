@@ -29,6 +29,7 @@
 #include "platform/core/object.h"
 #include "platform/core/random.h"
 #include "platform/core/routine.h"
+#include "platform/core/run_state.h"
 #include "platform/core/time.h"
 #include "platform/core/value.h"
 
@@ -99,6 +100,8 @@ class Engine {
   Random& random() { return random_; }
   Assets& assets() { return assets_; }
   Scenes& scenes() { return *scenes_; }
+  // State that outlives scene loads but not the engine (see run_state.h).
+  RunState& runState() { return runState_; }
 
   // ---- Services ----
   template <class T>
@@ -231,6 +234,7 @@ class Engine {
 
   Time time_;
   Random random_;
+  RunState runState_;
   Assets assets_;
   std::unique_ptr<Scenes> scenes_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;

@@ -38,7 +38,6 @@ class AdsTest : public fl::test::EngineTest {
       if (a.kind == AdOnScreen::Kind::Banner) units.push_back(a.unit);
     return units;
   }
-  void TearDown() override { AdsManager::Instance.reset(); }
   fl::AdNetworkService* network = nullptr;
 };
 

@@ -30,7 +30,6 @@ class GameplaySceneTest : public ::testing::Test {
     fl::Engine::SetCurrent(&engine);
     fl::SetLogToStderr(false);
     sink = fl::AddLogSink([this](fl::LogLevel, std::string_view line) { logLines.emplace_back(line); });
-    ResetRunStatics();
     fl::RunConfig config;
     config.headless = true;
     config.adsEnabled = false;
@@ -42,16 +41,9 @@ class GameplaySceneTest : public ::testing::Test {
   }
   ~GameplaySceneTest() override {
     engine.DestroyAllObjects();
-    ResetRunStatics();
     fl::RemoveLogSink(sink);
     fl::SetLogToStderr(true);
     fl::Engine::SetCurrent(nullptr);
-  }
-
-  static void ResetRunStatics() {
-    Constant::ResetSelection();
-    GunStoreController::ResetStatics();
-    UIController::ResetStatics();
   }
 
   // Loads "GamePlay" and makes LevelManager start `level` (its test mode), as a script's `set`
