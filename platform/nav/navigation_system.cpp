@@ -6,6 +6,7 @@
 
 #include "platform/core/scene.h"
 #include "platform/core/services.h"
+#include "platform/nav/level_navigation.h"
 #include "platform/nav/nav_mesh_agent.h"
 
 namespace fl {
@@ -140,6 +141,11 @@ NavigationSystem& InstallNavigationSystem(Engine& engine) {
     return true;
   });
   return nav;
+}
+
+bool BuildLevelNavMesh(Engine& engine, std::string_view cacheName) {
+  NavigationSystem* nav = engine.Find<NavigationSystem>();
+  return nav && nav->BuildNavMesh(cacheName) != nullptr;
 }
 
 FL_SERVICE_INSTALLER(Navigation, [](Engine& engine, const RunConfig&) { InstallNavigationSystem(engine); })
