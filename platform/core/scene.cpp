@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/core/engine.h"
+#include "platform/core/loop/engine_loop.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 
@@ -116,7 +117,7 @@ class Builder {
       if (!obj) return nullptr;
       if (name) obj->SetName(name->AsString());
     } else {
-      obj = engine_.CreateDetachedObject(name->AsString());
+      obj = EngineLoop::Of(engine_).CreateDetachedObject(name->AsString());
       if (parent) obj->transform().SetParent(&parent->transform(), false);
     }
     if (!pathRoot && !parent) pathRoot = nullptr;
@@ -159,7 +160,7 @@ class Builder {
 
  private:
   SceneObject* Fail(SceneObject* obj, SceneObject* parent) {
-    if (!parent) engine_.DestroyDetached(obj);
+    if (!parent) EngineLoop::Of(engine_).DestroyDetached(obj);
     return nullptr;
   }
 
@@ -210,7 +211,7 @@ class Builder {
       if (!root) return nullptr;
       root->SetName(name->AsString());
     } else {
-      root = engine_.CreateDetachedObject(name->AsString());
+      root = EngineLoop::Of(engine_).CreateDetachedObject(name->AsString());
       if (parent) root->transform().SetParent(&parent->transform(), false);
     }
     const std::string where = "root " + Quote(name->AsString());
@@ -506,7 +507,7 @@ std::shared_ptr<SceneLoad> Scenes::LoadAsync(std::string_view name) {
   if (pending_ && !pending_->done_) {
     // A newer request replaces one that has not been activated yet.
     for (SceneObject* r : pending_->build_ ? pending_->build_->roots : std::vector<SceneObject*>{})
-      engine_.DestroyDetached(r);
+      EngineLoop::Of(engine_).DestroyDetached(r);
     pending_->failed_ = true;
     pending_->error_ = "replaced by a load of \"" + std::string(name) + "\"";
   }
@@ -648,7 +649,7 @@ void Scenes::EndOfFrame() {
   std::shared_ptr<SceneLoad> load = pending_;
   SceneLoad::Build& b = *load->build_;
   auto fail = [&] {
-    for (SceneObject* r : b.roots) engine_.DestroyDetached(r);
+    for (SceneObject* r : b.roots) EngineLoop::Of(engine_).DestroyDetached(r);
     b.roots.clear();
     load->failed_ = true;
     LogError("Scene \"" + load->name_ + "\" failed to load: " + load->error_);
@@ -689,7 +690,7 @@ SceneObject* Scenes::InstantiateTemplate(std::string_view name, Transform* paren
       std::string e;
       if (!d.fn(e)) {
         err = d.where + ": " + e;
-        engine_.DestroyDetached(root);
+        EngineLoop::Of(engine_).DestroyDetached(root);
         root = nullptr;
         break;
       }
@@ -717,7 +718,7 @@ std::vector<std::string> Scenes::CheckAll() {
     if (!ok) problems.push_back(load->error_);
     else
       for (auto& check : impl_->contentChecks) check(load->build_->file, load->build_->roots, problems);
-    for (SceneObject* r : load->build_->roots) engine_.DestroyDetached(r);
+    for (SceneObject* r : load->build_->roots) EngineLoop::Of(engine_).DestroyDetached(r);
   }
   std::error_code ec;
   std::vector<fs::path> templates;
@@ -746,7 +747,7 @@ std::vector<std::string> Scenes::CheckAll() {
     }
     if (resolved)
       for (auto& check : impl_->contentChecks) check(p.string(), {root}, problems);
-    engine_.DestroyDetached(root);
+    EngineLoop::Of(engine_).DestroyDetached(root);
   }
   return problems;
 }

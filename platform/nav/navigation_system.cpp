@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/core/loop/engine_loop.h"
 #include "platform/core/scene.h"
 #include "platform/core/services.h"
 #include "platform/nav/level_navigation.h"
@@ -123,7 +124,7 @@ NavAgent NavigationSystem::Attach(NavMeshAgent& agent, Vector3 feet, const NavAg
 void NavigationSystem::Detach(NavMeshAgent& agent) { std::erase(agents_, &agent); }
 
 NavigationSystem& InstallNavigationSystem(Engine& engine) {
-  NavigationSystem& nav = engine.AddService<NavigationSystem>(std::make_unique<NavigationSystem>(engine));
+  NavigationSystem& nav = EngineLoop::Of(engine).AddService<NavigationSystem>(std::make_unique<NavigationSystem>(engine));
   NavigationSystem* raw = &nav;
   Engine* e = &engine;
   engine.scenes().RegisterSettings("nav", [raw, e](const Value& v, std::string& error) {

@@ -1,5 +1,6 @@
 #include "platform/prefs/prefs_service.h"
 
+#include "platform/core/loop/engine_loop.h"
 #include "platform/core/engine.h"
 
 namespace fl {
@@ -11,7 +12,7 @@ std::unique_ptr<Prefs> OpenPrefsForRun(const RunConfig& config) {
 }
 
 FL_SERVICE_INSTALLER(Prefs, [](Engine& engine, const RunConfig& config) {
-  engine.AddService<Prefs>(OpenPrefsForRun(config));
+  EngineLoop::Of(engine).AddService<Prefs>(OpenPrefsForRun(config));
 })
 
 }  // namespace fl

@@ -16,6 +16,7 @@
 #include "game/store/gun_store_controller.h"
 #include "platform/app/build_settings.h"
 #include "platform/core/engine.h"
+#include "platform/core/loop/engine_loop.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/services.h"
@@ -73,7 +74,7 @@ class GameplaySceneTest : public ::testing::Test {
   fl::SceneObject* Object(std::string_view path) const { return engine.FindByPath(path); }
   Level& level() const { return *manager->currentlevel; }
 
-  fl::Engine engine;
+  fl::EngineLoop engine;
   LevelManager* manager = nullptr;
   std::vector<std::string> logLines;
   int sink = 0;

@@ -10,6 +10,7 @@
 
 #include "platform/app/app.h"
 #include "platform/core/engine.h"
+#include "platform/core/loop/engine_loop.h"
 #include "platform/core/log.h"
 #include "platform/ui/text.h"
 #include "shell_fixture.h"
@@ -73,7 +74,7 @@ class MenuFlowTest : public ::testing::Test {
   // values start as at a program start.
   int Run(const std::string& script, std::vector<std::string> extra = {}) {
     static const bool watching = (fl::RegisterScriptHookProvider([](fl::Engine& engine, fl::ScriptHooks&) {
-                                    engine.AddService(std::make_unique<RunWideWatcher>(engine));
+                                    fl::EngineLoop::Of(engine).AddService(std::make_unique<RunWideWatcher>(engine));
                                   }),
                                   true);
     (void)watching;

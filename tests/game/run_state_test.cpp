@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/core/loop/engine_loop.h"
 #include "ads/ads_manager.h"
 #include "game/sound/sound_controller.h"
 #include "gameplay_fixture.h"
@@ -25,7 +26,7 @@ TEST_F(RunStateTest, ANewEngineStartsFreshAndTheOldOneKeepsItsValues) {
   ASSERT_EQ(GunStoreController::_instacne.get(), store);
   EXPECT_TRUE(GunStoreController::ObjCreated);
   {
-    fl::Engine second;
+    fl::EngineLoop second;
     fl::Engine::SetCurrent(&second);
     EXPECT_EQ(Constant::SelectedMission, 1);
     EXPECT_EQ(Constant::SelectedLevel, 1);

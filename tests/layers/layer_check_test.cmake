@@ -7,6 +7,7 @@ set(cases
   "plain_backend_include.cpp|may not include the backend header \"platform/physics/bullet/native.h\""
   "third_party_include.cpp|may not include <SDL.h>"
   "loop_header_include.cpp|\"platform/core/services.h\" belongs to the engine loop"
+  "engine_loop_include.cpp|may not include the backend header \"platform/core/loop/engine_loop.h\""
   "outside_include.cpp|may not include \"tests/core/engine_fixture.h\""
   "relative_interface_include.cpp|ok")
 set(failed "")
