@@ -1,6 +1,8 @@
 // A headless engine with the null renderer installed, for the component tests.
 #pragma once
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -39,7 +41,7 @@ struct ScratchDir {
   std::filesystem::path path;
   ScratchDir() {
     path = std::filesystem::temp_directory_path() /
-           ("fl_render_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+           ("fl_render_" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(path);
     std::filesystem::create_directories(path);

@@ -4,6 +4,8 @@
 // display; see CMakeLists.txt.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -69,8 +71,9 @@ std::optional<float> HitBox(Vector3 o, Vector3 d, Vector3 lo, Vector3 hi) {
 class WindowRendering : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("fl_render_window_" + std::string(
-        ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    // The process id keeps concurrent runs of the suite (two build trees, two checkouts) apart.
+    dir = fs::temp_directory_path() / ("fl_render_window_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
