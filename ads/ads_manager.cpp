@@ -9,8 +9,6 @@
 #include "platform/core/log.h"
 #include "platform/input/input.h"
 
-fl::Ref<AdsManager> AdsManager::Instance;
-
 void AdsManager::Describe(fl::TypeBuilder<AdsManager>& t) {
   t.Field("isTesting", &AdsManager::isTesting);
   t.Field("Portrait", &AdsManager::Portrait);

@@ -1,6 +1,7 @@
 // AdsManager: the one place where the game asks for ads. Screens call its operations at fixed
 // moments (main menu start, mission start, pause, game over, level complete...). It survives scene
-// loads; a copy in a later scene destroys itself.
+// loads; a copy in a later scene destroys itself. `Instance` is a static name for a field of the
+// engine's run-wide state (AdsRunState), so a new engine starts without one.
 //
 // Every operation is logged as "AdsManager: <operation>" so that a run's log shows the ad moments
 // in order.
@@ -17,10 +18,18 @@
 #include "platform/ads/ads.h"
 #include "platform/core/component.h"
 #include "platform/core/registry.h"
+#include "platform/core/run_state.h"
+
+class AdsManager;
+
+// The run's ad manager (held by the engine's RunState).
+struct AdsRunState {
+  fl::Ref<AdsManager> Instance;
+};
 
 class AdsManager : public fl::Component {
  public:
-  static fl::Ref<AdsManager> Instance;
+  static inline fl::RunWide<&AdsRunState::Instance> Instance;
 
   bool isTesting = false;
   bool Portrait = false;

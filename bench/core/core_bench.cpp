@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/core/engine.h"
+#include "platform/core/loop/engine_loop.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
@@ -32,7 +33,7 @@ namespace {
 
 void BM_IdleFrame(benchmark::State& state) {
   SetLogToStderr(false);
-  Engine engine;
+  EngineLoop engine;
   for (int64_t i = 0; i < state.range(0); ++i) engine.CreateObject("O")->AddComponent<IdleStep>();
   engine.Frame(1.0f / 60.0f);
   for (auto _ : state) engine.Frame(1.0f / 60.0f);
@@ -45,7 +46,7 @@ BENCHMARK(BM_IdleFrame)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmar
 
 void BM_Resume1000Routines(benchmark::State& state) {
   SetLogToStderr(false);
-  Engine engine;
+  EngineLoop engine;
   auto* host = engine.CreateObject("Host")->AddComponent<RoutineHost>();
   for (int i = 0; i < 1000; ++i) host->StartRoutine(host->Loop());
   engine.Frame(1.0f / 60.0f);
@@ -68,7 +69,7 @@ void BM_Load1000ObjectScene(benchmark::State& state) {
     }
     out << "]}";
   }
-  Engine engine;
+  EngineLoop engine;
   engine.scenes().SetContentRoot(root.string());
   for (auto _ : state) {
     engine.scenes().ClearCache();  // measure reading and parsing too

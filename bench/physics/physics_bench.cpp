@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/core/loop/engine_loop.h"
 #include "platform/core/log.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/bullet/native.h"
@@ -287,7 +288,7 @@ BENCHMARK(BM_StepDynamicBoxes)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecon
 // step per frame. Includes the engine frame, the transform sync and the world step.
 void BM_EngineKinematicCapsules(benchmark::State& state) {
   SetLogToStderr(false);
-  Engine engine;
+  EngineLoop engine;
   PhysicsWorld::Install(engine);
   const float dt = 1.0f / 60.0f;
   engine.time().fixedDeltaTime = dt;

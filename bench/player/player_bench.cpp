@@ -9,6 +9,7 @@
 #include "platform/anim/animation_system.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
+#include "platform/core/loop/engine_loop.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/services.h"
@@ -31,7 +32,7 @@ using namespace fl;
 constexpr float kStep = 0.02f;
 
 struct Level {
-  Engine engine;
+  EngineLoop engine;
   InputSystem* input = nullptr;
   SceneObject* body = nullptr;
 

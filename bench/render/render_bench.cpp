@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/core/loop/engine_loop.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
@@ -87,7 +88,7 @@ class BenchScene {
   }
   ~BenchScene() { engine.DestroyAllObjects(); }
 
-  Engine engine;
+  EngineLoop engine;
   RenderSystem* render = nullptr;
 };
 

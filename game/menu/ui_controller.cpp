@@ -13,8 +13,6 @@
 #include "platform/core/log.h"
 #include "platform/prefs/prefs.h"
 
-int UIController::GunNo = 0;
-bool UIController::levelNext_ = false;
 
 namespace {
 
@@ -66,11 +64,6 @@ void UIController::Describe(fl::TypeBuilder<UIController>& t) {
   t.Message("LoadScene", &UIController::LoadScene);
 }
 FL_REGISTER_COMPONENT(UIController)
-
-void UIController::ResetStatics() {
-  GunNo = 0;
-  levelNext_ = false;
-}
 
 // ---- Menu start ------------------------------------------------------------------------------
 

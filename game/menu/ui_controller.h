@@ -10,8 +10,10 @@
 //   gun 0 is always owned (every menu start writes it). `GunNo` is the gun chosen for the next
 //   mission: it changes only to a gun that is owned or has just been bought — declining the
 //   purchase popup, or lacking the cash, keeps the previous choice.
-// - Two statics carry state across scene loads: `GunNo` (read by the weapon inventory) and
+// - Two run-wide values carry state across scene loads: `GunNo` (read by the weapon inventory) and
 //   `levelNext_` (set by the level-complete screen: the next menu start opens on the level list).
+//   They are static names for fields of the engine's run-wide state (MenuRunState), so a new
+//   engine starts with gun 0 and no pending level list.
 // - The panel arrays (`GunsPanel`, `GunTextList`, `producPrice`) are scene data, one entry per gun
 //   in the same order; an index outside them is logged and ignored rather than trusted. A gun
 //   page without a price is not for sale: its buy button is refused (logged once per gun) and the
@@ -26,8 +28,15 @@
 
 #include "game/menu/base_ui.h"
 #include "platform/core/registry.h"
+#include "platform/core/run_state.h"
 #include "platform/ui/button.h"
 #include "platform/ui/text.h"
+
+// The menu's state that outlives its scene (held by the engine's RunState).
+struct MenuRunState {
+  int GunNo = 0;
+  bool levelNext_ = false;
+};
 
 class UIController : public BaseUI {
  public:
@@ -52,8 +61,8 @@ class UIController : public BaseUI {
   int arrowCounter = 0;
   int productNo = 0;
 
-  static int GunNo;
-  static bool levelNext_;
+  static inline fl::RunWide<&MenuRunState::GunNo> GunNo;
+  static inline fl::RunWide<&MenuRunState::levelNext_> levelNext_;
   // The highest gun index with a lock mark page rule; pages beyond it always show the lock.
   static constexpr int kLastGunIndex = 5;
 
@@ -73,7 +82,6 @@ class UIController : public BaseUI {
   void RefreshCashLabel();
   // Shows or hides the lock mark (and an owned gun's price label) for the page on show.
   void RefreshLock();
-  static void ResetStatics();
 
   void OnStart() override;
   void CheckContent(std::vector<std::string>& problems) const override;

@@ -9,7 +9,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
-#include "platform/nav/navigation_system.h"
+#include "platform/nav/level_navigation.h"
 #include "player/smooth_mouse_look.h"
 
 void LevelManager::Describe(fl::TypeBuilder<LevelManager>& t) {
@@ -56,8 +56,7 @@ Level* LevelManager::ActivateLevel() {
   }
   levelObject.SetActive(true);
   // The level's static geometry exists only now: bake (or load) the navigation mesh for it.
-  if (fl::NavigationSystem* nav = engine().Find<fl::NavigationSystem>())
-    nav->BuildNavMesh(engine().scenes().activeScene() + "-Level" + std::to_string(levelno));
+  fl::BuildLevelNavMesh(engine(), engine().scenes().activeScene() + "-Level" + std::to_string(levelno));
   return level;
 }
 

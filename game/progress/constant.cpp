@@ -7,15 +7,7 @@
 #include "platform/core/log.h"
 #include "platform/prefs/prefs.h"
 
-int Constant::SelectedMission = 1;
-int Constant::SelectedLevel = 1;
-
 fl::Prefs& Constant::Store() { return fl::Engine::Current()->Get<fl::Prefs>(); }
-
-void Constant::ResetSelection() {
-  SelectedMission = 1;
-  SelectedLevel = 1;
-}
 
 std::string Constant::UnlockKey(int mission) { return kTotalLevelsUnlockPrefix + std::to_string(mission); }
 std::string Constant::ProductPurchasedKey(int gunIndex) { return kProductPurchasedPrefix + std::to_string(gunIndex); }

@@ -1,7 +1,8 @@
 // Constant: the player's progress and the current selection, kept in the preference store.
 //
 // Every persisted key of the game is named here. Values that pass between scenes within one run
-// (the selected mission and level) are static fields, 1 at every program start.
+// (the selected mission and level) are static names for fields of the engine's run-wide state
+// (platform/core/run_state.h): 1 when an engine starts, kept across its scene loads.
 //
 // Keys (absent reads as the default shown):
 //   "TotalCash"               int 0    cash balance, never negative through the game's writes
@@ -17,14 +18,22 @@
 
 #include <string>
 
+#include "platform/core/run_state.h"
+
 namespace fl {
 class Prefs;
 }
 
+// The selection of the current run (held by the engine's RunState).
+struct ProgressSelection {
+  int SelectedMission = 1;
+  int SelectedLevel = 1;
+};
+
 class Constant {
  public:
-  static int SelectedMission;
-  static int SelectedLevel;
+  static inline fl::RunWide<&ProgressSelection::SelectedMission> SelectedMission;
+  static inline fl::RunWide<&ProgressSelection::SelectedLevel> SelectedLevel;
 
   static constexpr const char* kTotalCash = "TotalCash";
   static constexpr const char* kTotalLevelsUnlockPrefix = "TotalLevelsUnlock_";
@@ -55,6 +64,4 @@ class Constant {
   static std::string ProductPurchasedKey(int gunIndex);
   // The preference store of the running game.
   static fl::Prefs& Store();
-  // Back to the values of a program start (tests run several "programs" in one process).
-  static void ResetSelection();
 };

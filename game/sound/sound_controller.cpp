@@ -3,8 +3,6 @@
 #include "game/progress/constant.h"
 #include "platform/core/engine.h"
 
-fl::Ref<SoundController> SoundController::instance_;
-
 void SoundController::Describe(fl::TypeBuilder<SoundController>& t) {
   t.Field("menuMusic", &SoundController::menuMusic);
   t.Field("inGame", &SoundController::inGame);

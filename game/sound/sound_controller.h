@@ -6,6 +6,8 @@
 //   `instance_`; a controller that a later scene creates destroys its own object at once, so the
 //   track started in one scene keeps playing into the next until an operation replaces it.
 // - Callers reach it only through `instance_` (or Get()) and skip their sound when it is empty.
+//   `instance_` is a static name for a field of the engine's run-wide state (SoundRunState), so a
+//   new engine starts without one.
 // - The sound switch ("IsSoundOn") governs the click; the music switch ("IsMusicOn") governs the
 //   two tracks and both jingles. The switches are read at each call, never cached.
 // - `audioLoop` plays the tracks (its looping is a scene setting); `audioPlayOneShoot` plays the
@@ -16,10 +18,18 @@
 #include "platform/audio/audio.h"
 #include "platform/core/component.h"
 #include "platform/core/registry.h"
+#include "platform/core/run_state.h"
+
+class SoundController;
+
+// The run's sound controller (held by the engine's RunState).
+struct SoundRunState {
+  fl::Ref<SoundController> instance_;
+};
 
 class SoundController : public fl::Component {
  public:
-  static fl::Ref<SoundController> instance_;
+  static inline fl::RunWide<&SoundRunState::instance_> instance_;
 
   fl::Asset<fl::AudioClip> menuMusic;
   fl::Asset<fl::AudioClip> inGame;

@@ -4,20 +4,12 @@
 #include "platform/core/engine.h"
 #include "platform/prefs/prefs.h"
 
-fl::Ref<GunStoreController> GunStoreController::_instacne;
-bool GunStoreController::ObjCreated = false;
-
 void GunStoreController::Describe(fl::TypeBuilder<GunStoreController>& t) {
   t.Field("AllWeapons", &GunStoreController::AllWeapons);
   t.Message("EquipWeapon", &GunStoreController::EquipWeapon);
   t.Message("PurchaseWeapon", &GunStoreController::PurchaseWeapon);
 }
 FL_REGISTER_COMPONENT(GunStoreController)
-
-void GunStoreController::ResetStatics() {
-  _instacne.reset();
-  ObjCreated = false;
-}
 
 void GunStoreController::OnCreate() {
   if (ObjCreated) {

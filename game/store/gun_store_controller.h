@@ -9,8 +9,8 @@
 // - Instacne() returns `_instacne`, or adopts the first catalogue found in the scene, or nullptr.
 // - Ownership and the equipped name are plain preference strings; no cash changes hands here
 //   (cash purchases belong to the menu's gun panel).
-// - ResetStatics() returns the statics to their program-start values (tests run several
-//   programs in one process).
+// - `_instacne` and `ObjCreated` are static names for fields of the engine's run-wide state
+//   (GunStoreRunState), so every new engine starts without a catalogue.
 #pragma once
 
 #include <string>
@@ -19,19 +19,27 @@
 #include "game/store/weapons.h"
 #include "platform/core/component.h"
 #include "platform/core/registry.h"
+#include "platform/core/run_state.h"
+
+class GunStoreController;
+
+// The run's catalogue (held by the engine's RunState).
+struct GunStoreRunState {
+  fl::Ref<GunStoreController> _instacne;
+  bool ObjCreated = false;
+};
 
 class GunStoreController : public fl::Component {
  public:
   static constexpr const char* kNotOwned = "NON";
   static constexpr const char* kOwned = "Purchase";
 
-  static fl::Ref<GunStoreController> _instacne;
-  static bool ObjCreated;
+  static inline fl::RunWide<&GunStoreRunState::_instacne> _instacne;
+  static inline fl::RunWide<&GunStoreRunState::ObjCreated> ObjCreated;
 
   std::vector<Weapons> AllWeapons;
 
   static GunStoreController* Instacne();
-  static void ResetStatics();
 
   void SetInitialReference();
   void EquipWeapon(std::string WeaponName);

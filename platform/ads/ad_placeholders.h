@@ -10,7 +10,7 @@ namespace fl {
 class AdPlaceholders : public Subsystem {
  public:
   void OnLateFrame(Engine& engine) override;
-  int order() const override { return 100; }
+  FrameSlot slot() const override { return FrameSlot::AdPlaceholders; }
 };
 
 }  // namespace fl

@@ -1,5 +1,6 @@
 // Installs the simulated ad network with the build's settings.
 #include "platform/ads/ad_placeholders.h"
+#include "platform/core/loop/engine_loop.h"
 #include "platform/ads/ads.h"
 #include "platform/ads/sim/simulated_network.h"
 #include "platform/app/build_settings.h"
@@ -23,15 +24,15 @@ void InstallAds(Engine& engine, const RunConfig& config) {
   if (!config.adsEnabled) s.enabled = false;
   s.headless = config.headless;
   s.seed = config.seed;
-  auto& net = engine.AddService<AdNetworkService>(CreateSimulatedAdNetwork(s));
-  engine.AddAlias<AdNetwork>(net);
-  engine.AddAlias<MobileAds>(net);
-  engine.AddAlias<VideoAds>(net);
-  engine.AddService<AdPlaceholders>(std::make_unique<AdPlaceholders>());
+  auto& net = EngineLoop::Of(engine).AddService<AdNetworkService>(CreateSimulatedAdNetwork(s));
+  EngineLoop::Of(engine).AddAlias<AdNetwork>(net);
+  EngineLoop::Of(engine).AddAlias<MobileAds>(net);
+  EngineLoop::Of(engine).AddAlias<VideoAds>(net);
+  EngineLoop::Of(engine).AddService<AdPlaceholders>(std::make_unique<AdPlaceholders>());
 }
 
 }  // namespace
 
-FL_SERVICE_INSTALLER("ads", 320, InstallAds)  // after the UI (310): placeholders draw through it
+FL_SERVICE_INSTALLER(Ads, InstallAds)
 
 }  // namespace fl

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/loop/engine_loop.h"
 #include "platform/anim/animation_clip.h"
 #include "platform/anim/animator.h"
 #include "platform/anim/animator_controller.h"
@@ -22,7 +23,7 @@ AnimationSystem::~AnimationSystem() = default;
 
 AnimationSystem& AnimationSystem::Install(Engine& engine) {
   if (AnimationSystem* s = engine.Find<AnimationSystem>()) return *s;
-  return engine.AddService(std::make_unique<AnimationSystem>(engine));
+  return EngineLoop::Of(engine).AddService(std::make_unique<AnimationSystem>(engine));
 }
 
 std::shared_ptr<AnimationClip> AnimationSystem::LoadClip(const std::string& name, std::string& error) {
@@ -91,6 +92,6 @@ void AnimationSystem::OnLateFrame(Engine& engine) {
   }
 }
 
-FL_SERVICE_INSTALLER("anim", 30, [](Engine& engine, const RunConfig&) { AnimationSystem::Install(engine); })
+FL_SERVICE_INSTALLER(Animation, [](Engine& engine, const RunConfig&) { AnimationSystem::Install(engine); })
 
 }  // namespace fl

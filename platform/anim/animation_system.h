@@ -37,7 +37,7 @@ class AnimationSystem : public Subsystem {
 
   void OnFrameBegin(Engine&) override;
   void OnLateFrame(Engine&) override;
-  int order() const override { return -100; }
+  FrameSlot slot() const override { return FrameSlot::Animation; }
 
   // Loaders behind the engine's assets (cached there by name).
   std::shared_ptr<AnimationClip> LoadClip(const std::string& name, std::string& error);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/core/loop/engine_loop.h"
 #include "platform/app/application.h"
 #include "platform/app/build_settings.h"
 #include "platform/app/sdl/sdl_url.h"
@@ -35,7 +36,7 @@ class AppServices : public Application {
         platform_(headless ? "headless" : "desktop") {}
   void Quit() override {
     Log("Application quit requested");
-    engine_.RequestQuit(0);
+    EngineLoop::Of(engine_).RequestQuit(0);
   }
   bool OpenURL(std::string_view url) override {
     if (!IsOpenableUrl(url)) {
@@ -181,7 +182,7 @@ int RunFrontline(const std::vector<std::string>& args) {
 
   int result = 0;
   {
-    Engine engine;
+    EngineLoop engine;
     Engine::SetCurrent(&engine);
     engine.random().Seed(cl.run.seed);
     if (!cl.run.contentRoot.empty()) engine.scenes().SetContentRoot(cl.run.contentRoot);

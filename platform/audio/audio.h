@@ -115,7 +115,7 @@ class AudioSystem : public Subsystem {
   // Sources and the listener follow their objects; then the mixer advances by the unscaled frame
   // time. Runs after the other late-frame subsystems, which may still move objects.
   void OnLateFrame(Engine& engine) override;
-  int order() const override { return 100; }
+  FrameSlot slot() const override { return FrameSlot::Audio; }
 
   // Called by the components.
   void Register(AudioSource* source);

@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "platform/audio/audio.h"
+#include "platform/core/loop/engine_loop.h"
 #include "platform/core/log.h"
 #include "platform/core/services.h"
 
@@ -47,7 +48,7 @@ std::unique_ptr<AudioSystem> CreateAudioSystem(AudioBackend backend, const Audio
 }
 
 AudioSystem& InstallAudioSystem(Engine& engine, std::unique_ptr<AudioSystem> system) {
-  AudioSystem& audio = engine.AddService<AudioSystem>(std::move(system));
+  AudioSystem& audio = EngineLoop::Of(engine).AddService<AudioSystem>(std::move(system));
   AudioSystem* raw = &audio;
   engine.assets().SetLoader<AudioClip>([raw](const std::string& name, std::string&) {
     // Clips are immutable; the asset slot is typed non-const only for the field codec.
@@ -77,6 +78,6 @@ void InstallAudio(Engine& engine, const RunConfig& config) {
 
 }  // namespace
 
-FL_SERVICE_INSTALLER("audio", 40, InstallAudio)
+FL_SERVICE_INSTALLER(Audio, InstallAudio)
 
 }  // namespace fl

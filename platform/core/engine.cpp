@@ -42,6 +42,12 @@ Engine::~Engine() {
 }
 
 Engine* Engine::Current() { return gCurrent; }
+
+RunState& RunState::OfCurrentEngine() {
+  if (gCurrent) return gCurrent->runState();
+  static RunState withoutEngine;
+  return withoutEngine;
+}
 void Engine::SetCurrent(Engine* e) { gCurrent = e; }
 
 void Engine::AddServiceErased(std::type_index type, std::shared_ptr<void> service, Subsystem* sub) {
@@ -50,7 +56,7 @@ void Engine::AddServiceErased(std::type_index type, std::shared_ptr<void> servic
   if (sub) {
     subsystems_.push_back(sub);
     std::stable_sort(subsystems_.begin(), subsystems_.end(),
-                     [](Subsystem* a, Subsystem* b) { return a->order() < b->order(); });
+                     [](Subsystem* a, Subsystem* b) { return a->slot() < b->slot(); });
   }
 }
 

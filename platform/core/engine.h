@@ -1,7 +1,11 @@
 // Engine: the one context object of a run. It owns the scene objects, the clock, the random
-// generator, the scenes and the platform services, and it runs the frame loop.
+// generator, the scenes, the run-wide state and the platform services, and it runs the frame loop.
 //
 // Contract:
+// - This class is what gameplay sees: time, random, assets, scenes, service lookups, objects
+//   (create, instantiate, destroy, find). The loop itself (Frame, installing services, shutting
+//   down, quitting) is published only by EngineLoop (platform/core/loop/engine_loop.h), which the
+//   app and the tests create; gameplay never includes that header.
 // - Gameplay reaches everything through the Engine its components belong to (component.engine()),
 //   never through globals; static-only gameplay classes use Engine::Current(), the engine of the
 //   running game (set by the app and by test fixtures).
@@ -25,9 +29,11 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/frame_table.h"
 #include "platform/core/object.h"
 #include "platform/core/random.h"
 #include "platform/core/routine.h"
+#include "platform/core/run_state.h"
 #include "platform/core/time.h"
 #include "platform/core/value.h"
 
@@ -53,8 +59,8 @@ class Subsystem {
   virtual void OnSceneUnload(Engine&) {}
   // After a new scene's objects have been created, enabled and placed (before their starts).
   virtual void OnSceneLoaded(Engine&, std::string_view sceneName) {}
-  // Lower runs first within each hook.
-  virtual int order() const { return 0; }
+  // Its row in the frame table (frame_table.h): within each hook, subsystems run in slot order.
+  virtual FrameSlot slot() const = 0;
 };
 
 // Assets by type and name, loaded on first use by a loader registered per type.
@@ -84,7 +90,6 @@ class Assets {
 
 class Engine {
  public:
-  Engine();
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -94,25 +99,15 @@ class Engine {
   static void SetCurrent(Engine* e);
 
   Time& time() { return time_; }
+  int64_t frameCount() const { return time_.frameCount; }
   const Time& time() const { return time_; }
   Random& random() { return random_; }
   Assets& assets() { return assets_; }
   Scenes& scenes() { return *scenes_; }
+  // State that outlives scene loads but not the engine (see run_state.h).
+  RunState& runState() { return runState_; }
 
   // ---- Services ----
-  template <class T>
-  T& AddService(std::unique_ptr<T> service) {
-    T* raw = service.get();
-    Subsystem* sub = nullptr;
-    if constexpr (std::is_base_of_v<Subsystem, T>) sub = raw;
-    AddServiceErased(typeid(T), std::shared_ptr<void>(std::move(service)), sub);
-    return *raw;
-  }
-  // Registers an existing service under an interface type as well (AddAlias<Physics>(world)).
-  template <class I, class T>
-  void AddAlias(T& service) {
-    services_[typeid(I)] = std::shared_ptr<void>(std::shared_ptr<void>{}, static_cast<I*>(&service));
-  }
   template <class T>
   T* Find() const {
     auto it = services_.find(typeid(T));
@@ -170,22 +165,47 @@ class Engine {
     return out;
   }
 
-  // ---- Loop ----
+  int64_t physicsStepCount() const { return physicsSteps_; }
+  bool quitRequested() const { return quitRequested_; }
+  int exitCode() const { return exitCode_; }
+
+ protected:
+  // ---- The loop: what the app and the tests drive, published by EngineLoop (loop/engine_loop.h).
+  // Gameplay components never call these. ----
+  Engine();
+  template <class T>
+  T& AddService(std::unique_ptr<T> service) {
+    T* raw = service.get();
+    Subsystem* sub = nullptr;
+    if constexpr (std::is_base_of_v<Subsystem, T>) sub = raw;
+    AddServiceErased(typeid(T), std::shared_ptr<void>(std::move(service)), sub);
+    return *raw;
+  }
+  // Registers an existing service under an interface type as well (AddAlias<Physics>(world)).
+  template <class I, class T>
+  void AddAlias(T& service) {
+    services_[typeid(I)] = std::shared_ptr<void>(std::shared_ptr<void>{}, static_cast<I*>(&service));
+  }
   // Runs one frame of `realDeltaTime` seconds.
   void Frame(float realDeltaTime);
   // Destroys every object now (hooks run); used at shutdown and between tests.
   void DestroyAllObjects();
-  int64_t physicsStepCount() const { return physicsSteps_; }
   // Called by the script runner and the app to stop the main loop.
   void RequestQuit(int exitCode = 0) {
     quitRequested_ = true;
     exitCode_ = exitCode;
   }
-  bool quitRequested() const { return quitRequested_; }
-  int exitCode() const { return exitCode_; }
   const std::vector<Subsystem*>& subsystems() const { return subsystems_; }
+  // Creates an object that is not yet in the world (the scene loader fills it, then adopts it).
+  SceneObject* CreateDetachedObject(std::string name);
+  void DestroyDetached(SceneObject* root);
 
+ private:
   // ---- Internals used by SceneObject, Component, routines and the scene loader ----
+  friend class Component;
+  friend class SceneObject;
+  friend class Scenes;
+  friend class EngineLoop;
   void OnComponentAttached(Component& c);
   void OnObjectActivationChanged(SceneObject& o);
   void SetComponentEnabled(Component& c, bool on);
@@ -194,17 +214,13 @@ class Engine {
   void StopRoutine(const RoutineHandle& h);
   bool IsRunning(const Component& owner, std::string_view name, bool delayedOnly) const;
   RoutineState* currentRoutine() const { return currentRoutine_; }
-  int64_t frameCount() const { return time_.frameCount; }
   // Places objects built outside the world (by a scene load) into it, runs their creation hooks.
   void AdoptObjects(const std::vector<SceneObject*>& roots);
-  // Creates an object that is not yet in the world (the scene loader fills it, then adopts it).
-  SceneObject* CreateDetachedObject(std::string name);
-  void DestroyDetached(SceneObject* root);
   void ResetLevelTime();
   void NotifySceneUnload();
   void NotifySceneLoaded(std::string_view sceneName);
 
- private:
+
   struct UpdateList {
     std::vector<Component*> items;
     int holes = 0;
@@ -226,10 +242,10 @@ class Engine {
   void CreateAndEnable(SceneObject& o);
   void Compact(UpdateList& list);
   void RegisterObject(SceneObject* o);
-  friend class Scenes;
 
   Time time_;
   Random random_;
+  RunState runState_;
   Assets assets_;
   std::unique_ptr<Scenes> scenes_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;

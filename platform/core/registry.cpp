@@ -1,6 +1,7 @@
 #include "platform/core/registry.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -45,8 +46,14 @@ const TypeInfo* TypeRegistry::Find(std::type_index type) const {
 TypeInfo& TypeRegistry::Add(std::unique_ptr<TypeInfo> info) {
   for (auto& t : types_)
     if (t->name == info->name) {
-      // Registered twice (a header-defined registration in two units): keep the first.
-      return *t;
+      // The same type registered from two units is harmless; two types under one name would make
+      // every scene file that names it pick one at random (static initialisation order), so the
+      // program stops before it runs.
+      if (t->type == info->type) return *t;
+      std::fprintf(stderr, "Component type name \"%s\" is registered twice, by %s and by %s; rename one\n",
+                   info->name.c_str(), t->type.name(), info->type.name());
+      std::fflush(stderr);
+      std::abort();
     }
   types_.push_back(std::move(info));
   return *types_.back();

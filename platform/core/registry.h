@@ -23,7 +23,10 @@
 //   type> (an object path), and Asset<T> (an asset by name).
 // - A failed read leaves the field as it was and reports what was expected; the scene loader adds
 //   the file and the place. Object references resolve after every object of the load exists.
-// - Base<B>() makes a type inherit B's fields and messages and answer to B's name in lookups.
+// - Base<B>() makes a type inherit B's fields and messages and answer to B's name in lookups;
+//   AlsoKnownAs(name) makes it answer to another name in lookups without taking that name.
+// - One registered name, one type: registering a second type under a name already taken stops
+//   the program at start-up with a message naming both types.
 // - Types register from static initialisers: link component libraries whole (see
 //   fl_link_whole_archive in CMake) so that no registration is dropped by the linker.
 #pragma once

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/core/engine.h"
+#include "platform/core/loop/engine_loop.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 
@@ -58,6 +59,7 @@ struct Scenes::Impl {
   };
   std::unordered_map<std::string, CachedFile> files;
   std::vector<std::pair<std::string, SettingsHandler>> settings;
+  std::vector<ContentCheck> contentChecks;
 };
 
 // The state of one scene build.
@@ -116,7 +118,7 @@ class Builder {
       if (!obj) return nullptr;
       if (name) obj->SetName(name->AsString());
     } else {
-      obj = engine_.CreateDetachedObject(name->AsString());
+      obj = EngineLoop::Of(engine_).CreateDetachedObject(name->AsString());
       if (parent) obj->transform().SetParent(&parent->transform(), false);
     }
     if (!pathRoot && !parent) pathRoot = nullptr;
@@ -159,7 +161,7 @@ class Builder {
 
  private:
   SceneObject* Fail(SceneObject* obj, SceneObject* parent) {
-    if (!parent) engine_.DestroyDetached(obj);
+    if (!parent) EngineLoop::Of(engine_).DestroyDetached(obj);
     return nullptr;
   }
 
@@ -210,7 +212,7 @@ class Builder {
       if (!root) return nullptr;
       root->SetName(name->AsString());
     } else {
-      root = engine_.CreateDetachedObject(name->AsString());
+      root = EngineLoop::Of(engine_).CreateDetachedObject(name->AsString());
       if (parent) root->transform().SetParent(&parent->transform(), false);
     }
     const std::string where = "root " + Quote(name->AsString());
@@ -507,7 +509,7 @@ std::shared_ptr<SceneLoad> Scenes::LoadAsync(std::string_view name) {
   if (pending_ && !pending_->done_) {
     // A newer request replaces one that has not been activated yet.
     for (SceneObject* r : pending_->build_ ? pending_->build_->roots : std::vector<SceneObject*>{})
-      engine_.DestroyDetached(r);
+      EngineLoop::Of(engine_).DestroyDetached(r);
     pending_->failed_ = true;
     pending_->error_ = "replaced by a load of \"" + std::string(name) + "\"";
   }
@@ -649,7 +651,7 @@ void Scenes::EndOfFrame() {
   std::shared_ptr<SceneLoad> load = pending_;
   SceneLoad::Build& b = *load->build_;
   auto fail = [&] {
-    for (SceneObject* r : b.roots) engine_.DestroyDetached(r);
+    for (SceneObject* r : b.roots) EngineLoop::Of(engine_).DestroyDetached(r);
     b.roots.clear();
     load->failed_ = true;
     LogError("Scene \"" + load->name_ + "\" failed to load: " + load->error_);
@@ -690,7 +692,7 @@ SceneObject* Scenes::InstantiateTemplate(std::string_view name, Transform* paren
       std::string e;
       if (!d.fn(e)) {
         err = d.where + ": " + e;
-        engine_.DestroyDetached(root);
+        EngineLoop::Of(engine_).DestroyDetached(root);
         root = nullptr;
         break;
       }
@@ -705,6 +707,8 @@ SceneObject* Scenes::InstantiateTemplate(std::string_view name, Transform* paren
   engine_.AdoptObjects({root});
   return root;
 }
+
+void Scenes::AddContentCheck(ContentCheck check) { impl_->contentChecks.push_back(std::move(check)); }
 
 std::vector<std::string> Scenes::CheckAll() {
   std::vector<std::string> problems;
@@ -725,8 +729,9 @@ std::vector<std::string> Scenes::CheckAll() {
         for (Transform* child : o.transform().children()) check(child->object());
       };
       for (SceneObject* r : load->build_->roots) check(*r);
+      for (auto& contentCheck : impl_->contentChecks) contentCheck(load->build_->file, load->build_->roots, problems);
     }
-    for (SceneObject* r : load->build_->roots) engine_.DestroyDetached(r);
+    for (SceneObject* r : load->build_->roots) EngineLoop::Of(engine_).DestroyDetached(r);
   }
   std::error_code ec;
   std::vector<fs::path> templates;
@@ -743,15 +748,19 @@ std::vector<std::string> Scenes::CheckAll() {
       problems.push_back(err);
       continue;
     }
+    bool resolved = true;
     for (auto& d : deferred) {
       std::string e;
       // Absolute paths in a template name objects of the scene it is used in.
       if (!d.fn(e) && !d.absolutePath) {
         problems.push_back(d.where + ": " + e);
+        resolved = false;
         break;
       }
     }
-    engine_.DestroyDetached(root);
+    if (resolved)
+      for (auto& check : impl_->contentChecks) check(p.string(), {root}, problems);
+    EngineLoop::Of(engine_).DestroyDetached(root);
   }
   return problems;
 }

@@ -1,8 +1,8 @@
 #include "platform/core/services.h"
 
-#include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstdlib>
-#include <tuple>
 
 #ifndef FL_GENERATED_DIR
 #define FL_GENERATED_DIR "generated"
@@ -10,23 +10,29 @@
 
 namespace fl {
 namespace {
-std::vector<std::tuple<int, std::string, ServiceInstaller>>& Installers() {
-  static std::vector<std::tuple<int, std::string, ServiceInstaller>> list;
-  return list;
+std::array<ServiceInstaller, size_t(ServiceSlot::Count)>& Installers() {
+  static std::array<ServiceInstaller, size_t(ServiceSlot::Count)> slots;
+  return slots;
 }
 }  // namespace
 
-void RegisterServiceInstaller(std::string name, int order, ServiceInstaller installer) {
-  Installers().emplace_back(order, std::move(name), std::move(installer));
+void RegisterServiceInstaller(ServiceSlot slot, ServiceInstaller installer) {
+  ServiceInstaller& place = Installers()[size_t(slot)];
+  if (place) {
+    std::fprintf(stderr, "Two service installers for the slot \"%s\"; give each service its own row\n",
+                 ServiceSlotName(slot));
+    std::fflush(stderr);
+    std::abort();
+  }
+  place = std::move(installer);
 }
 
 std::vector<std::string> InstallServices(Engine& engine, const RunConfig& config) {
-  auto list = Installers();
-  std::stable_sort(list.begin(), list.end(), [](auto& a, auto& b) { return std::get<0>(a) < std::get<0>(b); });
   std::vector<std::string> names;
-  for (auto& [order, name, fn] : list) {
-    fn(engine, config);
-    names.push_back(name);
+  for (size_t i = 0; i < Installers().size(); ++i) {
+    if (!Installers()[i]) continue;  // a service library this program does not link
+    Installers()[i](engine, config);
+    names.push_back(ServiceSlotName(ServiceSlot(i)));
   }
   return names;
 }

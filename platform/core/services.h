@@ -4,7 +4,8 @@
 // - Each platform service library registers an installer (FL_SERVICE_INSTALLER) that adds its
 //   service to a fresh Engine according to the run's configuration: the real backend for a
 //   windowed run, the null backend for a headless one. The app calls InstallServices once, before
-//   the first scene loads; installers run by ascending order value.
+//   the first scene loads; installers run in the order of their ServiceSlot (frame_table.h), one
+//   installer per slot (a second one for a taken slot stops the program at start-up).
 // - Headless is a choice made here, at start-up, never by #ifdef in gameplay code.
 #pragma once
 
@@ -12,6 +13,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/core/frame_table.h"
 
 namespace fl {
 
@@ -34,7 +37,7 @@ struct RunConfig {
 
 using ServiceInstaller = std::function<void(Engine&, const RunConfig&)>;
 
-void RegisterServiceInstaller(std::string name, int order, ServiceInstaller installer);
+void RegisterServiceInstaller(ServiceSlot slot, ServiceInstaller installer);
 // Runs every registered installer; returns the names installed, in order.
 std::vector<std::string> InstallServices(Engine& engine, const RunConfig& config);
 // The folder of generated content of this build (set by CMake), overridable by FRONTLINE_GENERATED.
@@ -42,10 +45,11 @@ std::string DefaultGeneratedRoot();
 
 #define FL_SERVICE_INSTALLER_CAT2(a, b) a##b
 #define FL_SERVICE_INSTALLER_CAT(a, b) FL_SERVICE_INSTALLER_CAT2(a, b)
-#define FL_SERVICE_INSTALLER(name, order, fn)                                                  \
+// FL_SERVICE_INSTALLER(Physics, fn): installs a service in the slot ServiceSlot::Physics.
+#define FL_SERVICE_INSTALLER(slot, fn)                                                          \
   namespace {                                                                                  \
   [[maybe_unused]] const bool FL_SERVICE_INSTALLER_CAT(flInstaller_, __COUNTER__) =               \
-      (::fl::RegisterServiceInstaller(name, order, fn), true);                                 \
+      (::fl::RegisterServiceInstaller(::fl::ServiceSlot::slot, fn), true);                      \
   }
 
 }  // namespace fl

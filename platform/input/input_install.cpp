@@ -58,7 +58,7 @@ const bool kScriptHooks = (RegisterScriptHookProvider([](Engine& engine, ScriptH
 
 }  // namespace
 
-FL_SERVICE_INSTALLER("input", 300, [](Engine& engine, const RunConfig& config) {
+FL_SERVICE_INSTALLER(Input, [](Engine& engine, const RunConfig& config) {
   InstallInput(engine, !config.headless, config.width, config.height, config.contentRoot);
 })
 

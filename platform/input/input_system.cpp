@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/loop/engine_loop.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 
@@ -436,8 +437,8 @@ InputSystem& InstallInput(Engine& engine, bool withDevice, int screenWidth, int 
     }
   }
   bool live = device != nullptr;
-  auto& system = engine.AddService(std::make_unique<InputSystem>(std::move(device), screenWidth, screenHeight));
-  engine.AddAlias<Input>(system);
+  auto& system = EngineLoop::Of(engine).AddService(std::make_unique<InputSystem>(std::move(device), screenWidth, screenHeight));
+  EngineLoop::Of(engine).AddAlias<Input>(system);
   InputBindings bindings = DefaultBindings();
   LoadBindingsFile((contentRoot.empty() ? engine.scenes().contentRoot() : contentRoot) + "/input/bindings.json",
                    bindings);

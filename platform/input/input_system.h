@@ -63,7 +63,7 @@ class InputSystem final : public Input, public Subsystem {
   void OnFrameBegin(Engine& engine) override;
   void OnSceneUnload(Engine& engine) override;
   void OnSceneLoaded(Engine& engine, std::string_view sceneName) override;
-  int order() const override { return -90; }
+  FrameSlot slot() const override { return FrameSlot::Input; }
 
   // Scene settings handler body ("input": {...}).
   bool ReadSceneSettings(const Value& settings, std::string& error);

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/core/loop/engine_loop.h"
 #include "platform/core/scene.h"
 #include "platform/core/services.h"
+#include "platform/nav/level_navigation.h"
 #include "platform/nav/nav_mesh_agent.h"
 
 namespace fl {
@@ -122,7 +124,7 @@ NavAgent NavigationSystem::Attach(NavMeshAgent& agent, Vector3 feet, const NavAg
 void NavigationSystem::Detach(NavMeshAgent& agent) { std::erase(agents_, &agent); }
 
 NavigationSystem& InstallNavigationSystem(Engine& engine) {
-  NavigationSystem& nav = engine.AddService<NavigationSystem>(std::make_unique<NavigationSystem>(engine));
+  NavigationSystem& nav = EngineLoop::Of(engine).AddService<NavigationSystem>(std::make_unique<NavigationSystem>(engine));
   NavigationSystem* raw = &nav;
   Engine* e = &engine;
   engine.scenes().RegisterSettings("nav", [raw, e](const Value& v, std::string& error) {
@@ -142,6 +144,11 @@ NavigationSystem& InstallNavigationSystem(Engine& engine) {
   return nav;
 }
 
-FL_SERVICE_INSTALLER("nav", 20, [](Engine& engine, const RunConfig&) { InstallNavigationSystem(engine); })
+bool BuildLevelNavMesh(Engine& engine, std::string_view cacheName) {
+  NavigationSystem* nav = engine.Find<NavigationSystem>();
+  return nav && nav->BuildNavMesh(cacheName) != nullptr;
+}
+
+FL_SERVICE_INSTALLER(Navigation, [](Engine& engine, const RunConfig&) { InstallNavigationSystem(engine); })
 
 }  // namespace fl

@@ -85,7 +85,7 @@ class NavigationSystem : public Subsystem {
   void OnSceneUnload(Engine&) override;
   void OnSceneLoaded(Engine&, std::string_view sceneName) override;
   void OnLateFrame(Engine&) override;
-  int order() const override { return -60; }
+  FrameSlot slot() const override { return FrameSlot::Navigation; }
 
   // NavMeshAgent side.
   NavAgent Attach(NavMeshAgent& agent, Vector3 feet, const NavAgentParams& params, Quaternion rotation);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/core/loop/engine_loop.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
@@ -144,7 +145,7 @@ void Tell(const Side& s, F&& f) {
 
 }  // namespace
 
-FL_SERVICE_INSTALLER("physics", 20, [](Engine& engine, const RunConfig&) { PhysicsWorld::Install(engine); })
+FL_SERVICE_INSTALLER(Physics, [](Engine& engine, const RunConfig&) { PhysicsWorld::Install(engine); })
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {}
 
@@ -168,8 +169,8 @@ PhysicsWorld::~PhysicsWorld() {
 
 PhysicsWorld& PhysicsWorld::Install(Engine& engine) {
   if (PhysicsWorld* existing = engine.Find<PhysicsWorld>()) return *existing;
-  PhysicsWorld& w = engine.AddService(std::make_unique<PhysicsWorld>(engine));
-  engine.AddAlias<Physics>(w);
+  PhysicsWorld& w = EngineLoop::Of(engine).AddService(std::make_unique<PhysicsWorld>(engine));
+  EngineLoop::Of(engine).AddAlias<Physics>(w);
   engine.scenes().RegisterSettings("physics", [&w](const Value& v, std::string& err) { return ReadSettings(w, v, err); });
   if (!engine.assets().HasLoader(typeid(TriangleMesh)))
     engine.assets().SetLoader<TriangleMesh>(std::function<std::shared_ptr<TriangleMesh>(const std::string&, std::string&)>(BuiltInMesh));

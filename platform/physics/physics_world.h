@@ -66,6 +66,7 @@ class PhysicsWorld : public Physics, public Subsystem {
 
   // Subsystem
   void OnPhysicsStep(Engine& engine, float dt) override;
+  FrameSlot slot() const override { return FrameSlot::Physics; }
 
  private:
   friend class Collider;

@@ -1,5 +1,6 @@
 #include "platform/prefs/prefs_service.h"
 
+#include "platform/core/loop/engine_loop.h"
 #include "platform/core/engine.h"
 
 namespace fl {
@@ -10,8 +11,8 @@ std::unique_ptr<Prefs> OpenPrefsForRun(const RunConfig& config) {
   return OpenPrefsFile(DefaultPrefsPath());
 }
 
-FL_SERVICE_INSTALLER("prefs", 0, [](Engine& engine, const RunConfig& config) {
-  engine.AddService<Prefs>(OpenPrefsForRun(config));
+FL_SERVICE_INSTALLER(Prefs, [](Engine& engine, const RunConfig& config) {
+  EngineLoop::Of(engine).AddService<Prefs>(OpenPrefsForRun(config));
 })
 
 }  // namespace fl

@@ -135,7 +135,7 @@ class RenderSystem : public Subsystem {
   RenderDevice& device() { return *device_; }
 
   // --- Engine ----------------------------------------------------------------------------------
-  int order() const override { return -100; }
+  FrameSlot slot() const override { return FrameSlot::Render; }
   void OnFrameBegin(Engine& engine) override;
   void OnRender(Engine& engine) override;
   void OnFrameEnd(Engine& engine) override;

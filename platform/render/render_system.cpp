@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "platform/app/app.h"
+#include "platform/core/loop/engine_loop.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
@@ -132,7 +133,7 @@ std::shared_ptr<Texture> RenderSystem::FindTexture(std::string_view rawName) {
   auto it = library_->textures.find(name);
   if (it != library_->textures.end()) return it->second;
   std::string path = textureDirectory_ + "/" + name + ".png";
-  Image image;
+  PixelImage image;
   std::string error;
   std::shared_ptr<Texture> tex;
   if (ReadPng(path, image, &error)) {
@@ -269,7 +270,7 @@ void RenderSystem::GatherScene(FrameScene& out, bool withCameras) {
 }
 
 void RenderSystem::OnFrameBegin(Engine& engine) {
-  if (!PumpEvents()) engine.RequestQuit(0);
+  if (!PumpEvents()) EngineLoop::Of(engine).RequestQuit(0);
 }
 
 void RenderSystem::OnRender(Engine&) {
@@ -398,7 +399,7 @@ std::shared_ptr<Material> RenderSystem::LoadMaterialAsset(Engine& engine, const 
 }
 
 RenderSystem& InstallRenderSystem(Engine& engine, std::unique_ptr<RenderSystem> system) {
-  RenderSystem& rs = engine.AddService<RenderSystem>(std::move(system));
+  RenderSystem& rs = EngineLoop::Of(engine).AddService<RenderSystem>(std::move(system));
   RenderSystem* raw = &rs;
   Engine* e = &engine;
   engine.assets().SetLoader<Mesh>([raw](const std::string& name, std::string& error) {
@@ -464,7 +465,7 @@ const bool kScreenshotHook = (RegisterScriptHookProvider([](Engine& engine, Scri
 
 }  // namespace
 
-FL_SERVICE_INSTALLER("render", 10, InstallRender)
+FL_SERVICE_INSTALLER(Render, InstallRender)
 
 std::unique_ptr<RenderSystem> CreateRenderSystem(RenderBackend backend, const WindowSettings& window) {
   std::unique_ptr<RenderDevice> device =

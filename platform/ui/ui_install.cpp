@@ -5,6 +5,7 @@
 #include "platform/core/scene.h"
 #include "platform/core/services.h"
 #include "platform/ui/button.h"
+#include "platform/ui/handler_check.h"
 #include "platform/ui/ui_system.h"
 
 namespace fl {
@@ -20,10 +21,11 @@ const bool kScriptHooks = (RegisterScriptHookProvider([](Engine& engine, ScriptH
 
 }  // namespace
 
-FL_SERVICE_INSTALLER("ui", 310, [](Engine& engine, const RunConfig& config) {
+FL_SERVICE_INSTALLER(UI, [](Engine& engine, const RunConfig& config) {
   std::string generated = config.generatedRoot.empty() ? DefaultGeneratedRoot() : config.generatedRoot;
   std::string content = config.contentRoot.empty() ? engine.scenes().contentRoot() : config.contentRoot;
   InstallUI(engine, !config.headless, {generated + "/textures", content + "/ui"});
+  engine.scenes().AddContentCheck(CheckHandlerCalls);
 })
 
 }  // namespace fl

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/loop/engine_loop.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/services.h"
@@ -313,8 +314,8 @@ void UISystem::OnSceneUnload(Engine&) { owners_.clear(); }
 // ---- Installation ------------------------------------------------------------------------------
 
 UISystem& InstallUI(Engine& engine, bool withRenderer, std::vector<std::string> spriteDirectories) {
-  auto& ui = engine.AddService(std::make_unique<UISystem>(engine));
-  engine.AddAlias<Overlay>(ui.overlay());
+  auto& ui = EngineLoop::Of(engine).AddService(std::make_unique<UISystem>(engine));
+  EngineLoop::Of(engine).AddAlias<Overlay>(ui.overlay());
   ui.overlay().SetInput(engine.Find<Input>());
   if (spriteDirectories.empty())
     spriteDirectories = {DefaultGeneratedRoot() + "/textures", engine.scenes().contentRoot() + "/ui"};

@@ -70,7 +70,7 @@ class UISystem final : public Subsystem {
   void OnFrameBegin(Engine& engine) override;
   void OnRender(Engine& engine) override;
   void OnSceneUnload(Engine& engine) override;
-  int order() const override { return -80; }
+  FrameSlot slot() const override { return FrameSlot::UI; }
 
   // Canvas use.
   void AddCanvas(Canvas* canvas);

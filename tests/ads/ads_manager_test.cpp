@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/core/loop/engine_loop.h"
 #include "../core/engine_fixture.h"
 #include "ads/ads_manager.h"
 #include "platform/ads/sim/simulated_network.h"
@@ -38,7 +39,6 @@ class AdsTest : public fl::test::EngineTest {
       if (a.kind == AdOnScreen::Kind::Banner) units.push_back(a.unit);
     return units;
   }
-  void TearDown() override { AdsManager::Instance.reset(); }
   fl::AdNetworkService* network = nullptr;
 };
 
@@ -141,7 +141,7 @@ TEST_F(AdsTest, AdsSwitchedOffShowNothingAndASecondManagerGivesWay) {
 TEST(SimulatedNetwork, FailuresFollowTheSeedAndAreReported) {
   int failedA = 0, failedB = 0;
   for (int* failed : {&failedA, &failedB}) {
-    fl::Engine engine;
+    fl::EngineLoop engine;
     fl::AdNetworkSettings s;
     s.failureRate = 0.5f;
     s.seed = 99;

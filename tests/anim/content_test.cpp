@@ -12,18 +12,20 @@
 
 namespace fl::test {
 
-// Stand-in for the player's animated-value holder that the walking bob writes.
-class CamAndWeapAnims : public Component {
+// Stand-in for the player's animated-value holder that the walking bob writes; the clips name the
+// component "CamAndWeapAnims", so the double answers to that name too.
+class TestCamAndWeapAnims : public Component {
  public:
   Vector3 camPosAnim, camAngleAnim, weapPosAnim, weapAngleAnim;
-  static void Describe(TypeBuilder<CamAndWeapAnims>& t) {
-    t.Field("camPosAnim", &CamAndWeapAnims::camPosAnim);
-    t.Field("camAngleAnim", &CamAndWeapAnims::camAngleAnim);
-    t.Field("weapPosAnim", &CamAndWeapAnims::weapPosAnim);
-    t.Field("weapAngleAnim", &CamAndWeapAnims::weapAngleAnim);
+  static void Describe(TypeBuilder<TestCamAndWeapAnims>& t) {
+    t.AlsoKnownAs("CamAndWeapAnims");
+    t.Field("camPosAnim", &TestCamAndWeapAnims::camPosAnim);
+    t.Field("camAngleAnim", &TestCamAndWeapAnims::camAngleAnim);
+    t.Field("weapPosAnim", &TestCamAndWeapAnims::weapPosAnim);
+    t.Field("weapAngleAnim", &TestCamAndWeapAnims::weapAngleAnim);
   }
 };
-FL_REGISTER_COMPONENT(CamAndWeapAnims)
+FL_REGISTER_COMPONENT(TestCamAndWeapAnims)
 
 namespace {
 
@@ -210,7 +212,7 @@ TEST_F(ContentTest, StateOverrideGivesOneWeaponItsOwnReloadTime) {
 
 TEST_F(ContentTest, WalkingBobWritesTheAnimatedValuesAndStepsOnItsEvents) {
   SceneObject* look = engine.CreateObject("Look");
-  auto* values = look->AddComponent<CamAndWeapAnims>();
+  auto* values = look->AddComponent<TestCamAndWeapAnims>();
   int steps = 0;
   values->AnswerMessage("FootstepSfx", [&](const Value&) { ++steps; });
   Animator* a = look->AddComponent<Animator>();

@@ -8,6 +8,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/engine.h"
+#include "platform/core/loop/engine_loop.h"
 #include "platform/core/log.h"
 
 namespace fl::test {
@@ -37,7 +38,7 @@ class EngineTest : public ::testing::Test {
     return false;
   }
 
-  Engine engine;
+  EngineLoop engine;
   std::vector<std::string> logLines;
   int sink = 0;
 };

@@ -10,7 +10,7 @@ namespace {
 
 class ConstantTest : public fl::test::EngineTest {
  protected:
-  ConstantTest() : prefs(engine.AddService<fl::Prefs>(fl::OpenMemoryPrefs())) { Constant::ResetSelection(); }
+  ConstantTest() : prefs(engine.AddService<fl::Prefs>(fl::OpenMemoryPrefs())) {}
   fl::Prefs& prefs;
 };
 

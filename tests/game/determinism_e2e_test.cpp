@@ -52,7 +52,6 @@ class DeterminismTest : public ::testing::Test {
   }
   void TearDown() override {
     fl::SetLogToStderr(true);
-    ResetRunStatics();
     fs::remove_all(dir);
   }
   struct Result {
@@ -61,7 +60,6 @@ class DeterminismTest : public ::testing::Test {
     std::string log;  // without the wall-clock "Timing: " lines
   };
   Result Run(const std::string& name, const std::string& seed) {
-    ResetRunStatics();
     std::string log = (dir / (name + ".log")).string();
     std::vector<std::string> args = {"--headless", "--seed", seed, "--script", (dir / "run.script").string(),
                                      "--prefs", (dir / (name + ".sqlite")).string(), "--log", log};

@@ -16,6 +16,7 @@
 #include "game/store/gun_store_controller.h"
 #include "platform/app/build_settings.h"
 #include "platform/core/engine.h"
+#include "platform/core/loop/engine_loop.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/services.h"
@@ -30,7 +31,6 @@ class GameplaySceneTest : public ::testing::Test {
     fl::Engine::SetCurrent(&engine);
     fl::SetLogToStderr(false);
     sink = fl::AddLogSink([this](fl::LogLevel, std::string_view line) { logLines.emplace_back(line); });
-    ResetRunStatics();
     fl::RunConfig config;
     config.headless = true;
     config.adsEnabled = false;
@@ -42,16 +42,9 @@ class GameplaySceneTest : public ::testing::Test {
   }
   ~GameplaySceneTest() override {
     engine.DestroyAllObjects();
-    ResetRunStatics();
     fl::RemoveLogSink(sink);
     fl::SetLogToStderr(true);
     fl::Engine::SetCurrent(nullptr);
-  }
-
-  static void ResetRunStatics() {
-    Constant::ResetSelection();
-    GunStoreController::ResetStatics();
-    UIController::ResetStatics();
   }
 
   // Loads "GamePlay" and makes LevelManager start `level` (its test mode), as a script's `set`
@@ -81,7 +74,7 @@ class GameplaySceneTest : public ::testing::Test {
   fl::SceneObject* Object(std::string_view path) const { return engine.FindByPath(path); }
   Level& level() const { return *manager->currentlevel; }
 
-  fl::Engine engine;
+  fl::EngineLoop engine;
   LevelManager* manager = nullptr;
   std::vector<std::string> logLines;
   int sink = 0;

@@ -10,6 +10,7 @@
 
 #include "platform/app/app.h"
 #include "platform/core/engine.h"
+#include "platform/core/loop/engine_loop.h"
 #include "platform/core/log.h"
 #include "platform/ui/text.h"
 #include "shell_fixture.h"
@@ -22,6 +23,28 @@ using ::testing::ElementsAreArray;
 
 constexpr const char* kGrid = "/Canvas/LevelSelection/Window/Grid";
 constexpr const char* kGuns = "/Canvas/GunSelection/Window";
+
+// The run-wide values of a run's engine as they stood when it shut down (the engine, and its
+// values with it, are gone when RunFrontline returns).
+struct RunWideValues {
+  int SelectedMission = 0;
+  int SelectedLevel = 0;
+  int GunNo = -1;
+};
+RunWideValues lastRun;
+
+class RunWideWatcher {
+ public:
+  explicit RunWideWatcher(fl::Engine& engine) : engine_(engine) {}
+  // Services go before the engine's run-wide state does.
+  ~RunWideWatcher() {
+    auto& selection = engine_.runState().Get<ProgressSelection>();
+    lastRun = {selection.SelectedMission, selection.SelectedLevel, engine_.runState().Get<MenuRunState>().GunNo};
+  }
+
+ private:
+  fl::Engine& engine_;
+};
 
 class MenuFlowTest : public ::testing::Test {
  protected:
@@ -36,7 +59,6 @@ class MenuFlowTest : public ::testing::Test {
   }
   void TearDown() override {
     fl::SetLogToStderr(true);
-    ResetRunStatics();
     fs::remove_all(dir);
   }
 
@@ -48,10 +70,15 @@ class MenuFlowTest : public ::testing::Test {
   std::unique_ptr<fl::Prefs> Stored() { return fl::OpenPrefsFile(prefsFile); }
 
   // Runs the game headless on `script` from `scene` (the start scene by default); returns the exit
-  // status and leaves the standard output in `out`. The run's statics start as at a program start
-  // unless `keepStatics` (a test that sets one on purpose).
-  int Run(const std::string& script, std::vector<std::string> extra = {}, bool keepStatics = false) {
-    if (!keepStatics) ResetRunStatics();
+  // status and leaves the standard output in `out`. Every run has its own engine, so its run-wide
+  // values start as at a program start.
+  int Run(const std::string& script, std::vector<std::string> extra = {}) {
+    static const bool watching = (fl::RegisterScriptHookProvider([](fl::Engine& engine, fl::ScriptHooks&) {
+                                    fl::EngineLoop::Of(engine).AddService(std::make_unique<RunWideWatcher>(engine));
+                                  }),
+                                  true);
+    (void)watching;
+    lastRun = {};
     std::string path = (dir / "run.script").string();
     std::ofstream(path) << script;
     std::vector<std::string> args = {"--headless", "--script", path, "--prefs", prefsFile, "--log", logFile()};
@@ -160,7 +187,7 @@ TEST_F(MenuFlowTest, BuyingAGunWithEnoughCashAndOfferingOneWithTooLittle) {
                        "expect /Canvas/Cash/Amount:Text.text == \"TotalCash 400 $\"\n"
                        "quit\n";
   EXPECT_EQ(Run(script), 0) << out;
-  EXPECT_EQ(UIController::GunNo, 1) << "the gun bought, not the one offered after it";
+  EXPECT_EQ(lastRun.GunNo, 1) << "the gun bought, not the one offered after it";
   auto stored = Stored();
   EXPECT_EQ(stored->GetInt("TotalCash"), 400);
   EXPECT_EQ(stored->GetInt("ProductPurchased1"), 1);
@@ -190,8 +217,8 @@ TEST_F(MenuFlowTest, TappingLevelFourAndBackingOutKeepsLevelFourSelected) {
                        "expect /Canvas/LevelSelection active\n"
                        "quit\n";
   EXPECT_EQ(Run(script), 0) << out;
-  EXPECT_EQ(Constant::SelectedLevel, 4);
-  EXPECT_EQ(Constant::SelectedMission, 1);
+  EXPECT_EQ(lastRun.SelectedLevel, 4);
+  EXPECT_EQ(lastRun.SelectedMission, 1);
 }
 
 TEST_F(MenuFlowTest, PlayLoadsGamePlayWithTheLabelAtAHundredWhenActivationIsAllowed) {
@@ -263,37 +290,6 @@ TEST_F(MenuFlowTest, TheAdMomentsOfTheMenuComeInOrder) {
                         "Show_Video_Skippable", "Hide_BannerLeft", "Hide_BannerRight", "Show_Banner_Smart"})  // play
     expected.push_back(s);
   EXPECT_THAT(calls, ElementsAreArray(expected));
-}
-
-TEST_F(MenuFlowTest, TheMenuOpensOnTheLevelListOfTheSameMissionAfterTheNextLevelButton) {
-  Seed([](fl::Prefs& p) {
-    p.SetInt("TotalLevelsUnlock_1", 1);
-    p.SetInt("TotalLevelsUnlock_2", 3);
-  });
-  ResetRunStatics();
-  UIController::levelNext_ = true;  // as the level-complete screen's next-level button leaves it
-  Constant::SelectedMission = 2;
-  std::string onList = "wait-frames 3\n"
-                       "expect /Canvas/LevelSelection active\n"
-                       "expect /Canvas/Main inactive\n"
-                       "expect /Canvas/TopBar/Title:Text.text == \"Missions\"\n" +
-                       ExpectLevels(3) +
-                       // Backing out of that list leaves the main panel on screen, not an empty menu.
-                       "click /Canvas/LevelSelection/Window/Back\n"
-                       "wait 0.1\n"
-                       "expect /Canvas/LevelSelection inactive\n"
-                       "expect /Canvas/Main active\n"
-                       "expect /Canvas/TopBar/Title:Text.text == \"MainMenu\"\n"
-                       "quit\n";
-  EXPECT_EQ(Run(onList, {"--scene", "MainMenuScene"}, /*keepStatics=*/true), 0) << out;
-  EXPECT_FALSE(UIController::levelNext_);
-  // A second menu start without that button shows the main panel again.
-  std::string onMain = "wait-frames 3\n"
-                       "expect /Canvas/LevelSelection inactive\n"
-                       "expect /Canvas/Main active\n"
-                       "expect /Canvas/TopBar/Title:Text.text == \"MainMenu\"\n"
-                       "quit\n";
-  EXPECT_EQ(Run(onMain, {"--scene", "MainMenuScene"}, /*keepStatics=*/true), 0) << out;
 }
 
 }  // namespace

@@ -23,13 +23,6 @@
 
 namespace shell_test {
 
-// Statics that a program start would reset; tests run many "programs" in one process.
-inline void ResetRunStatics() {
-  Constant::ResetSelection();
-  GunStoreController::ResetStatics();
-  UIController::ResetStatics();
-}
-
 // The main menu's controller with its panels, a level list of ten buttons, six gun pages with
 // price labels, a lock mark and the purchase popup, wired like MainMenuScene wires them.
 struct MenuRig {
@@ -59,12 +52,8 @@ class ShellTest : public fl::test::EngineTest {
  protected:
   ShellTest() {
     engine.AddService<fl::Prefs>(fl::OpenMemoryPrefs());
-    ResetRunStatics();
   }
-  ~ShellTest() override {
-    engine.DestroyAllObjects();
-    ResetRunStatics();
-  }
+  ~ShellTest() override { engine.DestroyAllObjects(); }
 
   fl::Prefs& prefs() { return engine.Get<fl::Prefs>(); }
 

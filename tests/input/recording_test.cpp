@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "platform/core/loop/engine_loop.h"
 #include "platform/core/log.h"
 #include "platform/input/input_system.h"
 #include "platform/input/touch_button.h"
@@ -40,7 +41,7 @@ class Probe : public Component {
 
 // One engine with input, UI, a stick, a fire button and an OK button.
 struct Rig {
-  Engine engine;
+  EngineLoop engine;
   InputSystem* input = nullptr;
   std::vector<std::string> lines;
   int clicks = 0;

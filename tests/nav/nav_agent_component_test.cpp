@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "nav_test_scenes.h"
+#include "platform/core/loop/engine_loop.h"
 #include "platform/core/scene.h"
 #include "platform/nav/nav_mesh_agent.h"
 #include "platform/nav/navigation_system.h"
@@ -87,7 +88,7 @@ TEST_F(NavAgentComponentTest, OffTheMeshItIsInertUntilMovedOntoIt) {
 }
 
 TEST_F(NavAgentComponentTest, WithoutTheServiceTheAgentIsInert) {
-  Engine bare;
+  EngineLoop bare;
   SceneObject* o = bare.CreateObject("Lonely");
   auto* agent = o->AddComponent<NavMeshAgent>();
   EXPECT_FALSE(agent->isOnNavMesh());

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/core/loop/engine_loop.h"
 #include "platform/physics/character_joint.h"
 #include "platform/physics/fixed_joint.h"
 #include "platform/physics/spring_joint.h"
@@ -422,7 +423,7 @@ TEST_F(BodiesTest, CharacterJointStopsTheSwingAtItsLimit) {
 
 // Runs a small pile-up and returns every body's final pose.
 std::vector<float> PileUp() {
-  Engine e;
+  EngineLoop e;
   PhysicsWorld::Install(e);
   e.time().fixedDeltaTime = kStep;
   SceneObject* floor = e.CreateObject("Floor");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/engine.h"
+#include "platform/core/loop/engine_loop.h"
 #include "platform/core/services.h"
 #include "platform/prefs/prefs_service.h"
 #include "tests/prefs/prefs_test_util.h"
@@ -65,7 +66,7 @@ TEST(PrefsForRun, WindowedRunsUseTheNamedFileElseTheDataFolder) {
 
 TEST(PrefsForRun, TheInstallerAddsThePrefsService) {
   DataHomeInTemp home;
-  Engine engine;
+  EngineLoop engine;
   RunConfig config;
   config.headless = true;
   InstallServices(engine, config);

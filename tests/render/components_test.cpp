@@ -117,7 +117,7 @@ TEST_F(RenderComponents, OwnMaterialCopiesChangeOneRendererAndBreakItsBatch) {
 }
 
 TEST_F(RenderComponents, MaterialAssetsByName) {
-  TempDir dir;
+  ScratchDir dir;
   dir.Write("content/materials.json",
             R"({"Brick": {"color": [0.8, 0.4, 0.3], "texture": "mat_brick", "tiling": [2, 3]},
                 "Flash": {"color": "#ffcc88", "blend": "Additive", "lit": false}})");
@@ -156,10 +156,10 @@ TEST_F(RenderComponents, MaterialAssetsByName) {
 }
 
 TEST_F(RenderComponents, TexturesLoadFromTheGeneratedFolder) {
-  TempDir dir;
+  ScratchDir dir;
   // A 2 x 1 PNG: red on the left, blue on the right.
   std::filesystem::create_directories(dir.path / "textures");
-  Image img;
+  PixelImage img;
   img.width = 2;
   img.height = 1;
   img.rgba = {255, 0, 0, 255, 0, 0, 255, 255};
@@ -175,7 +175,7 @@ TEST_F(RenderComponents, TexturesLoadFromTheGeneratedFolder) {
 }
 
 TEST_F(RenderComponents, SceneSettingsSetTheLookWhenTheSceneActivates) {
-  TempDir dir;
+  ScratchDir dir;
   dir.Write("content/scenes/Foggy.json", R"({
     "settings": {"render": {"fog": true, "fogMode": "Linear", "fogColor": "#808080", "fogEndDistance": 90,
                             "ambientLight": [0.1, 0.2, 0.3]}},
@@ -211,7 +211,7 @@ TEST_F(RenderComponents, SceneSettingsSetTheLookWhenTheSceneActivates) {
 }
 
 TEST_F(RenderComponents, UnknownMeshInASceneFailsTheLoadWithItsName) {
-  TempDir dir;
+  ScratchDir dir;
   dir.Write("content/scenes/Odd.json",
             R"({"objects": [{"name": "X", "components": [{"type": "MeshRenderer", "mesh": "Teapot"}]}]})");
   engine.scenes().SetContentRoot((dir.path / "content").string());

@@ -1,6 +1,8 @@
 // A headless engine with the null renderer installed, for the component tests.
 #pragma once
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <unistd.h>
 #include <fstream>
@@ -36,16 +38,16 @@ class RenderEngineTest : public EngineTest {
 };
 
 // A scratch folder removed with the fixture.
-struct TempDir {
+struct ScratchDir {
   std::filesystem::path path;
-  TempDir() {
+  ScratchDir() {
     path = std::filesystem::temp_directory_path() /
            ("fl_render_" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(path);
     std::filesystem::create_directories(path);
   }
-  ~TempDir() { std::filesystem::remove_all(path); }
+  ~ScratchDir() { std::filesystem::remove_all(path); }
   void Write(const std::string& relative, const std::string& text) const {
     std::filesystem::create_directories((path / relative).parent_path());
     std::ofstream(path / relative) << text;

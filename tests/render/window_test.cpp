@@ -4,6 +4,8 @@
 // display; see CMakeLists.txt.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -28,7 +30,7 @@ struct Rgb {
   float luma() const { return 0.299f * r + 0.587f * g + 0.114f * b; }
 };
 
-Rgb At(const Image& img, int x, int y) {
+Rgb At(const PixelImage& img, int x, int y) {
   x = std::clamp(x, 0, img.width - 1);
   y = std::clamp(y, 0, img.height - 1);
   const uint8_t* p = &img.rgba[(static_cast<size_t>(y) * img.width + x) * 4];
@@ -36,7 +38,7 @@ Rgb At(const Image& img, int x, int y) {
 }
 
 // Mean colour of a (2r+1)^2 square around a pixel.
-Rgb Around(const Image& img, int x, int y, int r = 3) {
+Rgb Around(const PixelImage& img, int x, int y, int r = 3) {
   Rgb sum;
   int n = 0;
   for (int dy = -r; dy <= r; ++dy)
@@ -70,8 +72,9 @@ std::optional<float> HitBox(Vector3 o, Vector3 d, Vector3 lo, Vector3 hi) {
 class WindowRendering : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("fl_render_window_" + std::to_string(::getpid()) + "_" + std::string(
-        ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    // The process id keeps concurrent runs of the suite (two build trees, two checkouts) apart.
+    dir = fs::temp_directory_path() / ("fl_render_window_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
@@ -92,7 +95,7 @@ class WindowRendering : public ::testing::Test {
   }
 
   // Draws two frames of the demo scene and returns the screenshot of the second.
-  Image Shoot(RenderSystem& rs, testing::DemoScene& demo, const std::string& name, bool withBurst = true) {
+  PixelImage Shoot(RenderSystem& rs, testing::DemoScene& demo, const std::string& name, bool withBurst = true) {
     std::string path = (dir / name).string();
     for (int frame = 0; frame < 2; ++frame) {
       rs.PumpEvents();
@@ -103,7 +106,7 @@ class WindowRendering : public ::testing::Test {
       }
       rs.Present();
     }
-    Image img;
+    PixelImage img;
     std::string error;
     EXPECT_TRUE(ReadPng(path, img, &error)) << error;
     return img;
@@ -151,7 +154,7 @@ TEST_F(WindowRendering, LitShadowedFoggedSceneWithASparkBurst) {
   testing::DemoScene demo;
   demo.Build(*rs);
   demo.Advance(0.35f);
-  Image img = Shoot(*rs, demo, "scene.png");
+  PixelImage img = Shoot(*rs, demo, "scene.png");
   ASSERT_EQ(img.width, 1280);
   ASSERT_EQ(img.height, 720);
 
@@ -217,7 +220,7 @@ TEST_F(WindowRendering, LitShadowedFoggedSceneWithASparkBurst) {
   EXPECT_LT(std::fabs(distant.r - fog.r) + std::fabs(distant.g - fog.g) + std::fabs(distant.b - fog.b), 0.12f);
 
   // The sparks brighten the picture around the burst compared with a frame without them.
-  Image without = Shoot(*rs, demo, "scene_without_sparks.png", false);
+  PixelImage without = Shoot(*rs, demo, "scene_without_sparks.png", false);
   Vector3 burst = Pixel(*rs, demo, {-2.5f, 3.0f, 1.0f});
   int brighter = 0;
   for (int dy = -50; dy <= 50; dy += 2)
@@ -230,7 +233,7 @@ TEST_F(WindowRendering, LitShadowedFoggedSceneWithASparkBurst) {
 }
 
 TEST_F(WindowRendering, OpenGLES3DrawsTheSamePicture) {
-  Image desktop, es;
+  PixelImage desktop, es;
   {
     auto rs = Open(GraphicsApi::OpenGL33);
     ASSERT_TRUE(rs);
@@ -260,7 +263,7 @@ TEST_F(WindowRendering, RenderScaleDrawsFewerPixelsIntoTheSameWindow) {
   rs->SetQuality(q);
   testing::DemoScene demo;
   demo.Build(*rs);
-  Image img = Shoot(*rs, demo, "half.png", false);
+  PixelImage img = Shoot(*rs, demo, "half.png", false);
   ASSERT_EQ(img.width, 1280);
   const auto& red = demo.boxes[0];
   Vector3 s = Pixel(*rs, demo, red.position - Vector3{0, 0, red.size.z * 0.5f + 0.01f});
@@ -305,7 +308,7 @@ TEST_F(WindowRendering, FrameTimeOverlayJoinsAnOpenImGuiFrame) {
   std::string bars = (dir / "bars.png").string();
   ASSERT_TRUE(rs->Screenshot(bars));
   rs->Present();
-  Image img;
+  PixelImage img;
   ASSERT_TRUE(ReadPng(bars, img));
   EXPECT_LT(Around(img, 200, 700).luma(), Around(img, 640, 360).luma());
 

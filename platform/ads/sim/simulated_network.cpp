@@ -203,7 +203,7 @@ class SimulatedNetwork : public AdNetworkService {
     }
     std::erase_if(states_, [](const std::shared_ptr<AdState>& s) { return !s->ownerAlive && !s->showing; });
   }
-  int order() const override { return -50; }
+  FrameSlot slot() const override { return FrameSlot::AdNetwork; }
 
   // ---- Used by the ad objects ----
   void StartLoad(const std::shared_ptr<AdState>& s) {

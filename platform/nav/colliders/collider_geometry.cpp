@@ -68,8 +68,8 @@ void AddColliders(Engine& engine, NavMeshBuildInput& input) {
 
 }  // namespace
 
-// After the navigation service (20) and physics: every run bakes from the colliders.
-FL_SERVICE_INSTALLER("nav-colliders", 25, [](Engine& engine, const RunConfig&) {
+// Every run bakes from the colliders (its slot comes after navigation and physics).
+FL_SERVICE_INSTALLER(NavColliders, [](Engine& engine, const RunConfig&) {
   if (NavigationSystem* nav = engine.Find<NavigationSystem>()) nav->AddGeometryProvider(AddColliders);
 })
 

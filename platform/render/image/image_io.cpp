@@ -22,7 +22,7 @@ void FlipRows(std::vector<uint8_t>& rgba, int width, int height) {
 
 }  // namespace
 
-bool ReadPng(const std::string& path, Image& out, std::string* error) {
+bool ReadPng(const std::string& path, PixelImage& out, std::string* error) {
   int w = 0, h = 0, channels = 0;
   stbi_uc* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
   if (!data) {
@@ -37,7 +37,7 @@ bool ReadPng(const std::string& path, Image& out, std::string* error) {
   return true;
 }
 
-bool WritePng(const std::string& path, const Image& image) {
+bool WritePng(const std::string& path, const PixelImage& image) {
   if (image.width <= 0 || image.height <= 0) return false;
   std::vector<uint8_t> topDown = image.rgba;
   FlipRows(topDown, image.width, image.height);

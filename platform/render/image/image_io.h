@@ -8,14 +8,14 @@
 
 namespace fl {
 
-struct Image {
+struct PixelImage {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> rgba;  // bottom row first
 };
 
 // false when the file is missing or unreadable; `error` then says why.
-bool ReadPng(const std::string& path, Image& out, std::string* error = nullptr);
-bool WritePng(const std::string& path, const Image& image);
+bool ReadPng(const std::string& path, PixelImage& out, std::string* error = nullptr);
+bool WritePng(const std::string& path, const PixelImage& image);
 
 }  // namespace fl

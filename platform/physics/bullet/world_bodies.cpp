@@ -1,0 +1,374 @@
+// Bullet backend of fl::phys::World: rigid bodies, their compound shapes, mass and forces.
+#include "platform/physics/bullet/world_internal.h"
+
+namespace fl::phys {
+
+void World::Impl::ApplyBodyState(BodyRec& b) {
+  btRigidBody* rb = b.rb.get();
+  int flags = rb->getCollisionFlags();
+  if (b.kinematic) {
+    rb->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+    rb->setMassProps(0, btVector3(0, 0, 0));
+    rb->setLinearVelocity(btVector3(0, 0, 0));
+    rb->setAngularVelocity(btVector3(0, 0, 0));
+    rb->forceActivationState(DISABLE_DEACTIVATION);
+  } else {
+    rb->setCollisionFlags(flags & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+    rb->setMassProps(std::max(b.mass, 1e-7f), b.inertia);
+    if (rb->getActivationState() == DISABLE_DEACTIVATION) rb->forceActivationState(ACTIVE_TAG);
+  }
+  rb->updateInertiaTensor();
+  rb->setFlags(rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  rb->setGravity(b.useGravity ? ToBt(gravity) : btVector3(0, 0, 0));
+  auto c = b.constraints;
+  using RC = RigidbodyConstraints;
+  rb->setLinearFactor(btVector3(HasFlag(c, RC::FreezePositionX) ? 0 : 1, HasFlag(c, RC::FreezePositionY) ? 0 : 1,
+                                HasFlag(c, RC::FreezePositionZ) ? 0 : 1));
+  rb->setAngularFactor(btVector3(HasFlag(c, RC::FreezeRotationX) ? 0 : 1, HasFlag(c, RC::FreezeRotationY) ? 0 : 1,
+                                 HasFlag(c, RC::FreezeRotationZ) ? 0 : 1));
+  rb->setDamping(DampingFor(b.drag, dampingDt), DampingFor(b.angularDrag, dampingDt));
+  rb->setSleepingThresholds(kSleepLinear, kSleepAngular);
+}
+
+void World::Impl::ReinsertBody(uint32_t slot) {
+  BodyRec& b = bodies.items[slot];
+  if (b.inWorld) {
+    world->removeRigidBody(b.rb.get());
+    b.inWorld = false;
+  }
+  if (!b.enabled) return;
+  int group = 0, mask = 0;
+  if (b.layerBits != 0) {
+    group = b.kinematic ? kCatKinematic : kCatDynamic;
+    mask = b.kinematic ? kMaskKinematic : kMaskDynamic;
+  }
+  world->addRigidBody(b.rb.get(), group, mask);
+  if (b.kinematic) b.rb->forceActivationState(DISABLE_DEACTIVATION);
+  b.inWorld = true;
+}
+
+// Rebuilds the compound shape, centre of mass and inertia from the body's solid colliders,
+// keeping the object frame where it is.
+void World::Impl::RebuildBody(uint32_t slot) {
+  BodyRec& b = bodies.items[slot];
+  btTransform object = BodyObjectTransform(b);
+  btCompoundShape& compound = *b.compound;
+  while (compound.getNumChildShapes() > 0) compound.removeChildShapeByIndex(compound.getNumChildShapes() - 1);
+
+  std::vector<uint32_t> solids;
+  std::vector<btTransform> locals;
+  b.layerBits = 0;
+  float totalVolume = 0;
+  for (uint32_t cs : b.colliders) {
+    ColliderRec& c = colliders.items[cs];
+    if (!c.enabled || !c.IsCompoundChild()) continue;
+    solids.push_back(cs);
+    locals.push_back(ToBt(c.pose) * c.shapeOffset);
+    b.layerBits |= LayerBit(int(c.layer));
+    totalVolume += c.volume;
+  }
+  btTransform com = btTransform::getIdentity();
+  btVector3 inertia(0.4f * b.mass, 0.4f * b.mass, 0.4f * b.mass);
+  if (!solids.empty()) {
+    std::vector<btScalar> masses;
+    for (size_t i = 0; i < solids.size(); ++i) {
+      compound.addChildShape(locals[i], colliders.items[solids[i]].btShape.get());
+      float share = totalVolume > 0 ? colliders.items[solids[i]].volume / totalVolume : 1.0f / float(solids.size());
+      masses.push_back(std::max(b.mass, 1e-7f) * share);
+    }
+    compound.calculatePrincipalAxisTransform(masses.data(), com, inertia);
+    btTransform toCom = com.inverse();
+    for (size_t i = 0; i < solids.size(); ++i) compound.updateChildTransform(int(i), toCom * locals[i], false);
+    compound.recalculateLocalAabb();
+  }
+  b.com = com;
+  b.inertia = inertia;
+  b.rb->setCollisionShape(solids.empty() ? static_cast<btCollisionShape*>(&emptyShape) : b.compound.get());
+  b.rb->setUserIndex3(int(b.layerBits));
+  btTransform t = object * com;
+  btTransform interp = b.rb->getInterpolationWorldTransform();
+  b.rb->setWorldTransform(t);
+  // A kinematic body keeps the pose it had at the last step, so its next step still sees the motion.
+  b.rb->setInterpolationWorldTransform(b.kinematic ? interp : t);
+  ApplyBodyState(b);
+  ReinsertBody(slot);
+  if (!b.kinematic) b.rb->activate(true);
+  PlaceAttachedObjects(slot);
+  for (uint32_t j : b.joints) joints.items[j].dirty = true;
+}
+
+void World::Impl::PlaceAttachedObjects(uint32_t slot) {
+  for (uint32_t cs : bodies.items[slot].colliders)
+    if (colliders.items[cs].object) PlaceColliderObject(cs);
+}
+
+void World::Impl::AddJointsToWorld(uint32_t bodySlot, bool add) {
+  for (uint32_t j : bodies.items[bodySlot].joints) {
+    JointRec& jr = joints.items[j];
+    if (!add && jr.inWorld) {
+      world->removeConstraint(jr.constraint.get());
+      jr.inWorld = false;
+    }
+    jr.dirty = true;
+  }
+}
+
+BodyId World::CreateBody(const BodyDesc& desc) {
+  Impl& m = *impl_;
+  uint32_t slot = m.bodies.Add();
+  BodyRec& b = m.bodies.items[slot];
+  b.serial = m.nextSerial++;
+  b.user = desc.user;
+  b.mass = desc.mass;
+  b.drag = desc.drag;
+  b.angularDrag = desc.angularDrag;
+  b.useGravity = desc.useGravity;
+  b.kinematic = desc.isKinematic;
+  b.constraints = desc.constraints;
+  b.maxAngularVelocity = desc.maxAngularVelocity;
+  b.compound = std::make_unique<btCompoundShape>(true, 1);
+  btRigidBody::btRigidBodyConstructionInfo info(std::max(desc.mass, 1e-7f), nullptr, &m.emptyShape, b.inertia);
+  info.m_friction = 0.6f;
+  b.rb = std::make_unique<btRigidBody>(info);
+  b.rb->setUserIndex(int(slot));
+  b.rb->setUserIndex2(kKindBody);
+  b.rb->setUserIndex3(0);
+  b.rb->setUserPointer(reinterpret_cast<void*>(uintptr_t(slot + 1)));
+  btTransform t = ToBt(desc.pose);
+  b.rb->setWorldTransform(t);
+  b.rb->setInterpolationWorldTransform(t);
+  m.RebuildBody(slot);
+  return m.bodies.IdOf(slot);
+}
+
+void World::DestroyBody(BodyId id) {
+  Impl& m = *impl_;
+  uint32_t slot = m.bodies.SlotOf(id);
+  if (slot == kNone) return;
+  // Joints first: they hold references to the rigid body.
+  std::vector<uint32_t> js = m.bodies.items[slot].joints;
+  for (uint32_t j : js) DestroyJoint(m.joints.IdOf(j));
+  btTransform object = m.BodyObjectTransform(m.bodies.items[slot]);
+  std::vector<uint32_t> attached = m.bodies.items[slot].colliders;
+  for (uint32_t cs : attached) {
+    ColliderRec& c = m.colliders.items[cs];
+    DetachCollider(m.colliders.IdOf(cs), FromBt(object * ToBt(c.pose)));
+  }
+  BodyRec& b = m.bodies.items[slot];
+  if (b.inWorld) m.world->removeRigidBody(b.rb.get());
+  m.bodies.Remove(slot);
+}
+
+void World::SetBodyEnabled(BodyId id, bool enabled) {
+  Impl& m = *impl_;
+  uint32_t slot = m.bodies.SlotOf(id);
+  if (slot == kNone || m.bodies.items[slot].enabled == enabled) return;
+  m.bodies.items[slot].enabled = enabled;
+  if (!enabled) m.AddJointsToWorld(slot, false);
+  for (uint32_t cs : m.bodies.items[slot].colliders) {
+    ColliderRec& c = m.colliders.items[cs];
+    if (!c.object) continue;
+    m.RemoveColliderObject(cs);
+    if (enabled && c.enabled) m.InsertColliderObject(cs);
+  }
+  m.ReinsertBody(slot);
+  if (enabled) {
+    m.AddJointsToWorld(slot, true);
+    if (!m.bodies.items[slot].kinematic) m.bodies.items[slot].rb->activate(true);
+  }
+}
+
+Pose World::BodyPose(BodyId id) const {
+  const BodyRec* b = impl_->bodies.Get(id);
+  return b ? FromBt(impl_->BodyObjectTransform(*b)) : Pose{};
+}
+
+void World::SetBodyPose(BodyId id, const Pose& pose) {
+  Impl& m = *impl_;
+  uint32_t slot = m.bodies.SlotOf(id);
+  if (slot == kNone) return;
+  BodyRec& b = m.bodies.items[slot];
+  btTransform t = ToBt(pose) * b.com;
+  b.rb->setWorldTransform(t);
+  b.rb->setInterpolationWorldTransform(t);
+  b.movePosition.reset();
+  b.moveRotation.reset();
+  if (!b.kinematic) b.rb->activate(true);
+  if (b.inWorld) m.world->updateSingleAabb(b.rb.get());
+  m.PlaceAttachedObjects(slot);
+}
+
+void World::MoveBody(BodyId id, std::optional<Vector3> position, std::optional<Quaternion> rotation) {
+  if (BodyRec* b = impl_->bodies.Get(id)) {
+    if (position) b->movePosition = position;
+    if (rotation) b->moveRotation = rotation;
+  }
+}
+
+Vector3 World::Velocity(BodyId id) const {
+  const BodyRec* b = impl_->bodies.Get(id);
+  return b ? FromBt(b->rb->getLinearVelocity()) : Vector3{};
+}
+
+void World::SetVelocity(BodyId id, Vector3 v) {
+  BodyRec* b = impl_->bodies.Get(id);
+  if (!b || b->kinematic) return;
+  b->rb->setLinearVelocity(ToBt(v));
+  if (v != Vector3{}) b->rb->activate(true);
+}
+
+Vector3 World::AngularVelocity(BodyId id) const {
+  const BodyRec* b = impl_->bodies.Get(id);
+  return b ? FromBt(b->rb->getAngularVelocity()) : Vector3{};
+}
+
+void World::SetAngularVelocity(BodyId id, Vector3 w) {
+  BodyRec* b = impl_->bodies.Get(id);
+  if (!b || b->kinematic) return;
+  float limit = b->maxAngularVelocity;
+  if (w.Magnitude() > limit) w = w.Normalized() * limit;
+  b->rb->setAngularVelocity(ToBt(w));
+  if (w != Vector3{}) b->rb->activate(true);
+}
+
+Vector3 World::WorldCenterOfMass(BodyId id) const {
+  const BodyRec* b = impl_->bodies.Get(id);
+  return b ? FromBt(b->rb->getCenterOfMassPosition()) : Vector3{};
+}
+
+void World::AddForce(BodyId id, Vector3 force, ForceMode mode) {
+  BodyRec* b = impl_->bodies.Get(id);
+  if (!b || b->kinematic) return;
+  btVector3 f = ToBt(force);
+  switch (mode) {
+    case ForceMode::Force: b->force += f; break;
+    case ForceMode::Acceleration: b->force += f * b->mass; break;
+    case ForceMode::Impulse: b->impulse += f; break;
+    case ForceMode::VelocityChange: b->impulse += f * b->mass; break;
+  }
+}
+
+void World::AddForceAtPosition(BodyId id, Vector3 force, Vector3 position, ForceMode mode) {
+  BodyRec* b = impl_->bodies.Get(id);
+  if (!b || b->kinematic) return;
+  btVector3 f = ToBt(force);
+  if (mode == ForceMode::Acceleration || mode == ForceMode::VelocityChange) f *= b->mass;
+  btVector3 arm = ToBt(position) - b->rb->getCenterOfMassPosition();
+  if (mode == ForceMode::Force || mode == ForceMode::Acceleration) {
+    b->force += f;
+    b->torque += arm.cross(f);
+  } else {
+    b->impulse += f;
+    b->angularImpulse += arm.cross(f);
+  }
+}
+
+void World::AddTorque(BodyId id, Vector3 torque, ForceMode mode) {
+  BodyRec* b = impl_->bodies.Get(id);
+  if (!b || b->kinematic) return;
+  btVector3 t = ToBt(torque);
+  switch (mode) {
+    case ForceMode::Force: b->torque += t; break;
+    case ForceMode::Impulse: b->angularImpulse += t; break;
+    case ForceMode::VelocityChange: b->spinChange += t; break;
+    case ForceMode::Acceleration: {
+      // Torque that gives this angular acceleration: I·α, with I in world axes.
+      btMatrix3x3 basis = b->rb->getWorldTransform().getBasis();
+      btVector3 local = basis.transpose() * t;
+      btVector3 inertiaLocal = b->inertia;
+      b->torque += basis * btVector3(local.x() * inertiaLocal.x(), local.y() * inertiaLocal.y(),
+                                     local.z() * inertiaLocal.z());
+      break;
+    }
+  }
+}
+
+void World::AddExplosionForce(BodyId id, float force, Vector3 position, float radius, float upwardsModifier,
+                              ForceMode mode) {
+  BodyRec* b = impl_->bodies.Get(id);
+  if (!b || b->kinematic) return;
+  Vector3 com = FromBt(b->rb->getCenterOfMassPosition());
+  float distance = Vector3::Distance(com, position);
+  if (radius > 0 && distance > radius) return;
+  float scale = radius > 0 ? 1.0f - distance / radius : 1.0f;
+  Vector3 from = position - Vector3::Up() * upwardsModifier;
+  Vector3 dir = (com - from).Normalized();
+  if (dir.SqrMagnitude() < 0.5f) dir = Vector3::Up();
+  AddForce(id, dir * (force * scale), mode);
+}
+
+void World::Sleep(BodyId id) {
+  BodyRec* b = impl_->bodies.Get(id);
+  if (!b || b->kinematic) return;
+  b->rb->setLinearVelocity(btVector3(0, 0, 0));
+  b->rb->setAngularVelocity(btVector3(0, 0, 0));
+  b->rb->setActivationState(ISLAND_SLEEPING);
+}
+
+void World::WakeUp(BodyId id) {
+  BodyRec* b = impl_->bodies.Get(id);
+  if (b && !b->kinematic) b->rb->activate(true);
+}
+
+bool World::IsSleeping(BodyId id) const {
+  const BodyRec* b = impl_->bodies.Get(id);
+  return b && !b->kinematic && b->rb->getActivationState() == ISLAND_SLEEPING;
+}
+
+void World::SetMass(BodyId id, float mass) {
+  Impl& m = *impl_;
+  uint32_t slot = m.bodies.SlotOf(id);
+  if (slot == kNone || m.bodies.items[slot].mass == mass) return;
+  m.bodies.items[slot].mass = mass;
+  m.RebuildBody(slot);
+}
+
+void World::SetDrag(BodyId id, float drag, float angularDrag) {
+  BodyRec* b = impl_->bodies.Get(id);
+  if (!b) return;
+  b->drag = drag;
+  b->angularDrag = angularDrag;
+  b->rb->setDamping(DampingFor(drag, impl_->dampingDt), DampingFor(angularDrag, impl_->dampingDt));
+}
+
+void World::SetUseGravity(BodyId id, bool useGravity) {
+  BodyRec* b = impl_->bodies.Get(id);
+  if (!b || b->useGravity == useGravity) return;
+  b->useGravity = useGravity;
+  b->rb->setGravity(useGravity ? ToBt(impl_->gravity) : btVector3(0, 0, 0));
+  if (!b->kinematic) b->rb->activate(true);
+}
+
+void World::SetKinematic(BodyId id, bool isKinematic) {
+  Impl& m = *impl_;
+  uint32_t slot = m.bodies.SlotOf(id);
+  if (slot == kNone || m.bodies.items[slot].kinematic == isKinematic) return;
+  BodyRec& b = m.bodies.items[slot];
+  b.kinematic = isKinematic;
+  b.movePosition.reset();
+  b.moveRotation.reset();
+  btTransform t = b.rb->getWorldTransform();
+  b.rb->setInterpolationWorldTransform(t);
+  m.ApplyBodyState(b);
+  m.ReinsertBody(slot);
+  if (!isKinematic) b.rb->activate(true);
+  for (uint32_t j : b.joints) m.joints.items[j].dirty = true;
+}
+
+void World::SetConstraints(BodyId id, RigidbodyConstraints constraints) {
+  BodyRec* b = impl_->bodies.Get(id);
+  if (!b || b->constraints == constraints) return;
+  b->constraints = constraints;
+  impl_->ApplyBodyState(*b);
+}
+
+void World::SetMaxAngularVelocity(BodyId id, float radiansPerSecond) {
+  if (BodyRec* b = impl_->bodies.Get(id)) b->maxAngularVelocity = std::max(0.0f, radiansPerSecond);
+}
+
+void* World::BodyUser(BodyId id) const {
+  const BodyRec* b = impl_->bodies.Get(id);
+  return b ? b->user : nullptr;
+}
+
+}  // namespace fl::phys

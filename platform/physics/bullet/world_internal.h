@@ -1,0 +1,339 @@
+// Bullet backend of fl::phys::World, shared part: the records of colliders, bodies and joints, the
+// world's state (World::Impl) and the conversions between engine and Bullet types. Only the
+// world_*.cpp files of this folder include it; see world.cpp for how colliders and bodies map to
+// Bullet objects.
+#pragma once
+
+#include "platform/physics/world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_set>
+
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionShapes/btEmptyShape.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <BulletDynamics/ConstraintSolver/btFixedConstraint.h>
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
+
+#include "platform/physics/bullet/native.h"
+
+namespace fl::phys {
+// The backend's own types and helpers, shared by the world_*.cpp files of this folder.
+namespace detail {
+
+constexpr uint32_t kNone = ~0u;
+constexpr int kKindCollider = 1;
+constexpr int kKindBody = 2;
+
+enum Category : int {
+  kCatStatic = 1,
+  kCatStaticTrigger = 2,
+  kCatKinematic = 4,
+  kCatDynamic = 8,
+  kCatBodyTrigger = 16,
+};
+constexpr int kMaskStatic = kCatDynamic | kCatBodyTrigger;
+constexpr int kMaskStaticTrigger = kCatKinematic | kCatDynamic | kCatBodyTrigger;
+constexpr int kMaskKinematic = kCatStaticTrigger | kCatDynamic | kCatBodyTrigger;
+constexpr int kMaskDynamic = kCatStatic | kCatStaticTrigger | kCatKinematic | kCatDynamic | kCatBodyTrigger;
+constexpr int kMaskBodyTrigger = kMaskDynamic;
+
+// Speed below which a contact counts as resting and static friction applies.
+constexpr float kStaticFrictionSpeed = 0.05f;
+constexpr float kSleepLinear = 0.2f;
+constexpr float kSleepAngular = 0.25f;
+constexpr float kBoxMargin = 0.04f;
+
+inline btVector3 ToBt(Vector3 v) { return {v.x, v.y, v.z}; }
+inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
+inline Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+inline btTransform ToBt(const Pose& p) { return btTransform(ToBt(Quaternion::Normalize(p.rotation)), ToBt(p.position)); }
+inline Pose FromBt(const btTransform& t) { return {FromBt(t.getOrigin()), FromBt(t.getRotation())}; }
+
+inline float Combine(float a, float b, PhysicMaterialCombine mode) {
+  switch (mode) {
+    case PhysicMaterialCombine::Average: return 0.5f * (a + b);
+    case PhysicMaterialCombine::Minimum: return std::min(a, b);
+    case PhysicMaterialCombine::Multiply: return a * b;
+    case PhysicMaterialCombine::Maximum: return std::max(a, b);
+  }
+  return a;
+}
+
+inline PhysicMaterialCombine Stronger(PhysicMaterialCombine a, PhysicMaterialCombine b) { return std::max(a, b); }
+
+// Linear drag as a per-step factor (1 - drag·dt), expressed as Bullet's damping b with
+// (1 - b)^dt equal to that factor.
+inline float DampingFor(float drag, float dt) {
+  if (drag <= 0 || dt <= 0) return 0;
+  float keep = 1.0f - drag * dt;
+  if (keep <= 0) return 1.0f;
+  return 1.0f - std::pow(keep, 1.0f / dt);
+}
+
+inline uint64_t PairKey(uint32_t serialA, uint32_t serialB) {
+  return serialA < serialB ? (uint64_t(serialA) << 32) | serialB : (uint64_t(serialB) << 32) | serialA;
+}
+
+inline bool IsConcave(ShapeType t) { return t == ShapeType::Mesh || t == ShapeType::HeightField; }
+
+struct ColliderRec {
+  uint32_t generation = 0;
+  bool alive = false;
+  uint32_t serial = 0;
+  Shape shape;
+  PhysicMaterial material;
+  uint32_t layer = 0;
+  bool isTrigger = false;
+  bool enabled = true;
+  void* user = nullptr;
+  Pose pose;             // world pose (static) or pose in the body's object frame (attached)
+  uint32_t body = kNone;
+  std::unique_ptr<btCollisionShape> btShape;
+  std::unique_ptr<btBvhTriangleMeshShape> meshBase;
+  std::unique_ptr<btTriangleIndexVertexArray> meshData;
+  btTransform shapeOffset = btTransform::getIdentity();  // shape frame in the object frame
+  float volume = 0;
+  std::unique_ptr<btCollisionObject> object;  // set unless the collider is a compound child
+  bool inWorld = false;
+
+  bool IsCompoundChild() const { return body != kNone && !isTrigger && !IsConcave(shape.type); }
+};
+
+struct BodyRec {
+  uint32_t generation = 0;
+  bool alive = false;
+  uint32_t serial = 0;
+  void* user = nullptr;
+  std::unique_ptr<btRigidBody> rb;
+  std::unique_ptr<btCompoundShape> compound;
+  std::vector<uint32_t> colliders;  // attached, in attach order
+  std::vector<uint32_t> joints;
+  float mass = 1, drag = 0, angularDrag = 0.05f, maxAngularVelocity = 7;
+  bool useGravity = true, kinematic = false, enabled = true, inWorld = false;
+  RigidbodyConstraints constraints = RigidbodyConstraints::None;
+  btTransform com = btTransform::getIdentity();
+  btVector3 inertia{1, 1, 1};
+  uint32_t layerBits = 0;
+  // Accumulated until the next step, world space.
+  btVector3 force{0, 0, 0}, torque{0, 0, 0}, impulse{0, 0, 0}, angularImpulse{0, 0, 0}, spinChange{0, 0, 0};
+  std::optional<Vector3> movePosition;
+  std::optional<Quaternion> moveRotation;
+  bool movedThisStep = false;
+  btVector3 preLinear{0, 0, 0}, preAngular{0, 0, 0};
+  bool awakeAtStart = false;
+
+  bool HasPending() const {
+    return !force.isZero() || !torque.isZero() || !impulse.isZero() || !angularImpulse.isZero() ||
+           !spinChange.isZero();
+  }
+};
+
+struct JointRec {
+  uint32_t generation = 0;
+  bool alive = false;
+  JointDesc desc;
+  btTransform frameA = btTransform::getIdentity();  // in body's object frame
+  btTransform frameB = btTransform::getIdentity();  // in connected body's object frame, or world
+  std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
+  bool inWorld = false;
+  bool dirty = true;
+};
+
+template <typename Rec, typename Id>
+struct Slots {
+  std::vector<Rec> items;
+  std::vector<uint32_t> free;
+
+  uint32_t Add() {
+    uint32_t slot;
+    if (!free.empty()) {
+      slot = free.back();
+      free.pop_back();
+    } else {
+      slot = static_cast<uint32_t>(items.size());
+      items.emplace_back();
+    }
+    Rec& r = items[slot];
+    r.alive = true;
+    r.generation++;
+    return slot;
+  }
+  void Remove(uint32_t slot) {
+    uint32_t gen = items[slot].generation;
+    items[slot] = Rec{};
+    items[slot].generation = gen;
+    free.push_back(slot);
+  }
+  Id IdOf(uint32_t slot) const { return Id{slot + 1, items[slot].generation}; }
+  uint32_t SlotOf(Id id) const {
+    if (id.index == 0 || id.index > items.size()) return kNone;
+    const Rec& r = items[id.index - 1];
+    return (r.alive && r.generation == id.generation) ? id.index - 1 : kNone;
+  }
+  Rec* Get(Id id) {
+    uint32_t s = SlotOf(id);
+    return s == kNone ? nullptr : &items[s];
+  }
+  const Rec* Get(Id id) const {
+    uint32_t s = SlotOf(id);
+    return s == kNone ? nullptr : &items[s];
+  }
+};
+
+struct Touch {
+  uint64_t key = 0;
+  bool trigger = false;
+  uint32_t a = kNone, b = kNone;  // collider slots, a created first
+  bool operator<(const Touch& o) const { return key != o.key ? key < o.key : trigger < o.trigger; }
+};
+
+}  // namespace detail
+using namespace detail;
+
+class DynamicsWorld;
+
+struct World::Impl {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  std::unique_ptr<DynamicsWorld> world;
+  std::unique_ptr<btOverlapFilterCallback> filter;
+  btEmptyShape emptyShape;
+
+  Slots<ColliderRec, ColliderId> colliders;
+  Slots<BodyRec, BodyId> bodies;
+  Slots<JointRec, JointId> joints;
+  uint32_t nextSerial = 1;
+
+  uint32_t layerCollides[32];
+  bool anyLayerIgnored = false;
+  std::unordered_set<uint64_t> ignoredPairs;
+  Vector3 gravity{0, -9.81f, 0};
+  float dampingDt = 0.02f;
+
+  struct Entry {
+    Touch touch;
+    uint32_t first, count;  // into rawPoints
+  };
+  struct Current {
+    Touch touch;
+    uint32_t entryBegin, entryEnd;
+  };
+  std::vector<Touch> touching;  // pairs touching after the last step, sorted
+  // Scratch of CollectEvents, kept to reuse their storage.
+  std::vector<Entry> entries;
+  std::vector<ContactPointData> rawPoints;
+  std::vector<Current> current;
+  std::vector<PairEvent> groups[6];
+  std::vector<PairEvent> events;
+  std::vector<ContactPointData> eventPoints;
+  std::vector<MovedBody> moved;
+
+  Impl();
+  ~Impl();
+
+  // --- lookups used by callbacks
+  uint32_t OwnerBodyOf(const btCollisionObject* o) const {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(o->getUserPointer())) - 1;
+  }
+  // Collider slot of a contact or query result on object `o` (child `index` of a compound).
+  uint32_t ColliderSlotOf(const btCollisionObject* o, int index) const {
+    if (o->getUserIndex2() == kKindCollider) return static_cast<uint32_t>(o->getUserIndex());
+    if (o->getUserIndex2() != kKindBody) return kNone;
+    const btCollisionShape* s = o->getCollisionShape();
+    if (!s->isCompound()) return kNone;
+    auto* c = static_cast<const btCompoundShape*>(s);
+    if (index < 0 || index >= c->getNumChildShapes()) return kNone;
+    return static_cast<uint32_t>(c->getChildShape(index)->getUserIndex());
+  }
+  bool PairIgnored(uint32_t a, uint32_t b) const {
+    const ColliderRec& ca = colliders.items[a];
+    const ColliderRec& cb = colliders.items[b];
+    if (anyLayerIgnored && !(layerCollides[ca.layer] & LayerBit(int(cb.layer)))) return true;
+    if (!ignoredPairs.empty() && ignoredPairs.count(PairKey(ca.serial, cb.serial))) return true;
+    return false;
+  }
+
+  // --- pose helpers
+  btTransform BodyObjectTransform(const BodyRec& b) const { return b.rb->getWorldTransform() * b.com.inverse(); }
+  btTransform ColliderObjectWorld(const ColliderRec& c) const {
+    if (c.body == kNone) return ToBt(c.pose);
+    return BodyObjectTransform(bodies.items[c.body]) * ToBt(c.pose);
+  }
+
+  // --- colliders
+  void BuildShape(uint32_t slot);
+  void PlaceColliderObject(uint32_t slot);
+  void InsertColliderObject(uint32_t slot);
+  void RemoveColliderObject(uint32_t slot);
+  void RefreshCollider(uint32_t slot);
+  void DropFromCompound(uint32_t slot);
+  void EndPairsOf(uint32_t slot, std::vector<PairEvent>* ended);
+  void WakeAround(const btVector3& aabbMin, const btVector3& aabbMax);
+
+  // --- bodies
+  void RebuildBody(uint32_t slot);
+  void ApplyBodyState(BodyRec& b);
+  void ReinsertBody(uint32_t slot);
+  void PlaceAttachedObjects(uint32_t slot);
+  void AddJointsToWorld(uint32_t bodySlot, bool add);
+
+  // --- joints
+  void RefreshJoint(uint32_t slot);
+  void ApplySpring(JointRec& j);
+
+  // --- stepping
+  void PrepareContacts();
+  void SnapshotBodies();
+  void CollectEvents();
+  PairEvent MakeEvent(EventType type, const Touch& t) const;
+};
+
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  DynamicsWorld(World::Impl* impl)
+      : btDiscreteDynamicsWorld(&impl->dispatcher, &impl->broadphase, &impl->solver, &impl->config), impl_(impl) {}
+  void solveConstraints(btContactSolverInfo& info) override {
+    impl_->PrepareContacts();
+    btDiscreteDynamicsWorld::solveConstraints(info);
+  }
+
+ private:
+  World::Impl* impl_;
+};
+
+namespace detail {
+
+struct LayerFilter : btOverlapFilterCallback {
+  const World::Impl* impl;
+  explicit LayerFilter(const World::Impl* i) : impl(i) {}
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+        !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+      return false;
+    auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+    auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+    auto owner0 = reinterpret_cast<uintptr_t>(o0->getUserPointer());
+    if (owner0 != 0 && owner0 == reinterpret_cast<uintptr_t>(o1->getUserPointer())) return false;  // same body
+    if (!impl->anyLayerIgnored) return true;
+    uint32_t bits0 = static_cast<uint32_t>(o0->getUserIndex3());
+    uint32_t bits1 = static_cast<uint32_t>(o1->getUserIndex3());
+    while (bits0) {
+      int layer = __builtin_ctz(bits0);
+      if (impl->layerCollides[layer] & bits1) return true;
+      bits0 &= bits0 - 1;
+    }
+    return false;
+  }
+};
+
+}  // namespace detail
+
+}  // namespace fl::phys
