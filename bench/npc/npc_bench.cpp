@@ -17,6 +17,7 @@
 #include "platform/anim/animation_system.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
+#include "platform/core/loop/engine_loop.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/services.h"
@@ -32,7 +33,7 @@ using namespace fl;
 constexpr float kFrame = 1.0f / 60.0f;
 
 struct Battle {
-  Engine engine;
+  EngineLoop engine;
 
   explicit Battle(int soldiers) {
     Engine::SetCurrent(&engine);

@@ -11,6 +11,7 @@
 #include "platform/anim/animation_system.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
+#include "platform/core/loop/engine_loop.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
@@ -46,7 +47,7 @@ using namespace fl;
 constexpr float kStep = 0.02f;
 
 struct Level {
-  Engine engine;
+  EngineLoop engine;
   InputSystem* input = nullptr;
   PlayerWeapons* inventory = nullptr;
   BenchTarget* target = nullptr;

@@ -19,6 +19,7 @@
 #include "platform/anim/animation_system.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
+#include "platform/core/loop/engine_loop.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/services.h"
@@ -48,7 +49,7 @@ using namespace fl;
 constexpr float kFrame = 1.0f / 60;
 
 struct FiringScene {
-  Engine engine;
+  EngineLoop engine;
   RenderSystem* render = nullptr;
   AudioSystem* audio = nullptr;
   EffectsDemoGun* gun = nullptr;

@@ -29,10 +29,10 @@ void SceneLoadNotice::OnFrame() {
 
 void HandleFailedSceneLoad(fl::Component& asker, const fl::SceneLoad& load) {
   fl::Engine& engine = asker.engine();
-  const fl::Application* app = engine.Find<fl::Application>();
+  fl::Application* app = engine.Find<fl::Application>();
   if (!app || app->platformName() == "headless") {
     fl::LogError("A headless run cannot go on without scene \"" + load.sceneName() + "\": stopping");
-    engine.RequestQuit(2);
+    if (app) app->QuitWithStatus(2);
     return;
   }
   std::string text = "The game could not load \"" + load.sceneName() + "\".\n" + load.error();

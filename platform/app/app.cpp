@@ -38,6 +38,10 @@ class AppServices : public Application {
     Log("Application quit requested");
     EngineLoop::Of(engine_).RequestQuit(0);
   }
+  void QuitWithStatus(int exitStatus) override {
+    Log("Application quit requested with status " + std::to_string(exitStatus));
+    EngineLoop::Of(engine_).RequestQuit(exitStatus);
+  }
   bool OpenURL(std::string_view url) override {
     if (!IsOpenableUrl(url)) {
       LogWarning("Refusing to open \"" + std::string(url) + "\": only http and https addresses are opened");

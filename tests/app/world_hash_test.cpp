@@ -11,6 +11,7 @@
 
 #include "platform/app/world_hash.h"
 #include "platform/core/engine.h"
+#include "platform/core/loop/engine_loop.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/prefs/prefs.h"
@@ -48,7 +49,7 @@ float NanWithPayload(uint32_t payload, bool negative = false) {
 // A small world: a player with a look child, a crate and a switched-off box, a probe component on
 // the player and on the box, three preferences and a few frames run.
 struct World {
-  Engine engine;
+  EngineLoop engine;
   SceneObject* player = nullptr;
   SceneObject* look = nullptr;
   SceneObject* crate = nullptr;

@@ -146,7 +146,9 @@ TEST_F(LoadingTest, TheTimedBarFillsAtTenOverWaitTimePerSecond) {
 // A windowed run's application service (a headless one is what the fixture has without it).
 class WindowedApplication : public fl::Application {
  public:
-  void Quit() override {}
+  void Quit() override { quitStatus = 0; }
+  void QuitWithStatus(int status) override { quitStatus = status; }
+  int quitStatus = -1;  // -1 until asked to quit
   bool OpenURL(std::string_view) override { return true; }
   const std::string& identifier() const override { return id; }
   const std::string& platformName() const override { return platform; }
@@ -185,6 +187,9 @@ class FailedLoadTest : public LoadingTest {
 };
 
 TEST_F(FailedLoadTest, AHeadlessRunStopsWithAFailureInsteadOfWaitingOnTheScreen) {
+  auto& app = static_cast<WindowedApplication&>(
+      engine.AddService<fl::Application>(std::make_unique<WindowedApplication>()));
+  app.platform = "headless";
   for (int kind : {0, 1}) {
     for (const char* scene : {"Nowhere", "Broken"}) {
       SCOPED_TRACE(std::string(kind ? "timed" : "background") + " screen loading " + scene);
@@ -193,8 +198,8 @@ TEST_F(FailedLoadTest, AHeadlessRunStopsWithAFailureInsteadOfWaitingOnTheScreen)
       StepSeconds(0.6f);
       EXPECT_TRUE(Logged(std::string("Scene \"") + scene + "\" failed to load"));
       EXPECT_TRUE(Logged(std::string("cannot go on without scene \"") + scene + "\""));
-      EXPECT_TRUE(engine.quitRequested());
-      EXPECT_EQ(engine.exitCode(), 2);
+      EXPECT_EQ(app.quitStatus, 2);
+      app.quitStatus = -1;
       engine.DestroyAllObjects();
     }
   }

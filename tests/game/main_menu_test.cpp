@@ -24,6 +24,7 @@ using ::testing::IsEmpty;
 class FakeApplication : public fl::Application {
  public:
   void Quit() override { quitCalls++; }
+  void QuitWithStatus(int) override { quitCalls++; }
   bool OpenURL(std::string_view url) override {
     opened.emplace_back(url);
     return true;

@@ -77,8 +77,6 @@ TEST_F(GameControllerTest, WithoutWeaponsThereIsNothingToCycle) {
 class GameControllerWeaponsTest : public GameControllerTest {
  protected:
   GameControllerWeaponsTest() {
-    GunStoreController::ResetStatics();
-    UIController::ResetStatics();
     fl::SceneObject* root = Make("Weapons", nullptr, false);
     inventory = root->AddComponent<fl::PlayerWeapons>();
     for (const char* name : {"Unarmed", "Knife", "M191", "Longbow-50", "P-45 Raptor", "SMG-K7", "Breacher-12",
@@ -88,10 +86,6 @@ class GameControllerWeaponsTest : public GameControllerTest {
       inventory->weaponOrder.push_back(slot);
     }
     catalogue = Make("GunStoreController")->AddComponent<GunStoreController>();
-  }
-  ~GameControllerWeaponsTest() override {
-    GunStoreController::ResetStatics();
-    UIController::ResetStatics();
   }
   fl::PlayerWeapons* inventory = nullptr;
   GunStoreController* catalogue = nullptr;

@@ -62,7 +62,6 @@ class WorldHashE2ETest : public ::testing::Test {
   }
   void TearDown() override {
     fl::SetLogToStderr(true);
-    ResetRunStatics();
     fs::remove_all(dir);
   }
   std::string Write(const std::string& name, const std::string& text) {
@@ -83,7 +82,6 @@ class WorldHashE2ETest : public ::testing::Test {
     std::string withoutTiming;
   };
   Result Run(std::vector<std::string> args) {
-    ResetRunStatics();
     args.insert(args.begin(), "--headless");
     Result r;
     testing::internal::CaptureStdout();

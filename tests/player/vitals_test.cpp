@@ -143,7 +143,7 @@ TEST_F(VitalsTest, HitKicksTheCamera) {
 
 TEST_F(VitalsTest, BlockedMeleeHitTakesAQuarterAndNoPain) {
   SceneObject* weaponObj = engine.CreateObject("Knife");
-  auto* knife = weaponObj->AddComponent<TestWeaponBehavior>();
+  auto* knife = weaponObj->AddComponent<WeaponBehavior>();
   knife->zoomIsBlock = true;
   knife->blockDefenseAmt = 0.75f;
   knife->onlyBlockMelee = true;
