@@ -57,6 +57,7 @@ struct Scenes::Impl {
   };
   std::unordered_map<std::string, CachedFile> files;
   std::vector<std::pair<std::string, SettingsHandler>> settings;
+  std::vector<ContentCheck> contentChecks;
 };
 
 // The state of one scene build.
@@ -704,6 +705,8 @@ SceneObject* Scenes::InstantiateTemplate(std::string_view name, Transform* paren
   return root;
 }
 
+void Scenes::AddContentCheck(ContentCheck check) { impl_->contentChecks.push_back(std::move(check)); }
+
 std::vector<std::string> Scenes::CheckAll() {
   std::vector<std::string> problems;
   for (const std::string& name : SceneNames()) {
@@ -712,6 +715,8 @@ std::vector<std::string> Scenes::CheckAll() {
     load->build_ = std::make_shared<SceneLoad::Build>();
     bool ok = StartBuild(*load) && StepBuild(*load, load->build_->objects->size() + 1);
     if (!ok) problems.push_back(load->error_);
+    else
+      for (auto& check : impl_->contentChecks) check(load->build_->file, load->build_->roots, problems);
     for (SceneObject* r : load->build_->roots) engine_.DestroyDetached(r);
   }
   std::error_code ec;
@@ -729,14 +734,18 @@ std::vector<std::string> Scenes::CheckAll() {
       problems.push_back(err);
       continue;
     }
+    bool resolved = true;
     for (auto& d : deferred) {
       std::string e;
       // Absolute paths in a template name objects of the scene it is used in.
       if (!d.fn(e) && !d.absolutePath) {
         problems.push_back(d.where + ": " + e);
+        resolved = false;
         break;
       }
     }
+    if (resolved)
+      for (auto& check : impl_->contentChecks) check(p.string(), {root}, problems);
     engine_.DestroyDetached(root);
   }
   return problems;

@@ -93,8 +93,16 @@ class Scenes {
   void RegisterSettings(std::string key, SettingsHandler handler);
 
   // Checks every scene and template file under the content root: parses, builds detached and
-  // resolves every reference, then throws the result away. Returns one message per failing file.
+  // resolves every reference, runs the content checks added below on what was built, then
+  // throws the result away. Returns one message per failing file and one per problem a content
+  // check finds.
   std::vector<std::string> CheckAll();
+  // A check of built content (a service's own wiring rules, for instance the UI's handler calls):
+  // it gets the file and the roots built from it, references resolved, and adds one message per
+  // problem, each naming the file and the place.
+  using ContentCheck = std::function<void(const std::string& file, const std::vector<SceneObject*>& roots,
+                                          std::vector<std::string>& problems)>;
+  void AddContentCheck(ContentCheck check);
   // Names of scene files present (without .json).
   std::vector<std::string> SceneNames() const;
 
