@@ -59,6 +59,7 @@ void ExplosiveObject::Describe(fl::TypeBuilder<ExplosiveObject>& t) {
   t.Field("objectPoolIndex", &ExplosiveObject::objectPoolIndex);
   t.Field("aSource", &ExplosiveObject::aSource);
   t.Field("detonated", &ExplosiveObject::detonated);
+  t.Field("audioPlayed", &ExplosiveObject::audioPlayed);
   t.Message("ApplyDamage", &ExplosiveObject::ApplyDamage);
 }
 FL_REGISTER_COMPONENT(ExplosiveObject)

@@ -37,6 +37,7 @@ void MineExplosion::OnStart() {
   myTransform = &transform();
   WeaponEffectsComponent = engine().FindObjectOfType<fl::WeaponEffects>();
   if (isRadiusCollider) return;
+  meshes_ = OwnRenderers(object());
   if (fl::SphereCollider* sphere = ProximitySphere()) {
     fl::Vector3 scale = sphere->transform().lossyScale();
     radius = sphere->radius * std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
@@ -115,7 +116,7 @@ fl::Routine MineExplosion::DetonationRoutine() {
 void MineExplosion::Explode() {
   explodePos = transform().position();
   if (WeaponEffectsComponent) WeaponEffectsComponent->ExplosionEffect(explodePos);
-  if (auto* mesh = GetComponent<fl::MeshRenderer>()) mesh->SetEnabled(false);
+  ShowRenderers(meshes_, false);
   if (explosionFX) {
     float pitch = engine().random().Range(0.75f, 1.0f) * time().timeScale;
     explosionSound_ = fl::PlayAudioAtPos::PlayClipAt(explosionFX, explodePos, 1, 1, pitch, 1, 500);

@@ -18,6 +18,8 @@
 //   takes the full `explosionDamage` (by layer as for ExplosiveObject, layer 0 in the order
 //   BreakableObject, ExplosiveObject, MineExplosion, AppleFall) and a push of `blastForce` × its
 //   mass. The mine's own layer must therefore be in `blastMask`.
+#include <vector>
+
 #include "platform/audio/audio.h"
 #include "platform/core/component.h"
 #include "platform/core/math.h"
@@ -27,6 +29,7 @@
 
 namespace fl {
 class BoxCollider;
+class MeshRenderer;
 class Collider;
 class SphereCollider;
 class WeaponEffects;
@@ -79,6 +82,7 @@ class MineExplosion : public fl::Component {
   bool ReachesMine(fl::Collider& victim) const;
   fl::Routine CleanUpRoutine();
 
+  std::vector<fl::Ref<fl::MeshRenderer>> meshes_;
   fl::Ref<fl::AudioSource> explosionSound_;
   bool started_ = false;
 };

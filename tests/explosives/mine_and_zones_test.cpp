@@ -103,7 +103,9 @@ TEST_F(MineTest, ContentCheckReportsAMineThatSetsItselfOff) {
     std::vector<std::string> problems;
     CheckMineTriggerMasks("Level.json", {&mine->object()}, problems);
     EXPECT_EQ(problems.size(), c.reported ? 1u : 0u) << "layer " << c.layer << " body " << c.body;
-    if (!problems.empty()) EXPECT_NE(problems[0].find("Level.json: /Mine"), std::string::npos) << problems[0];
+    if (!problems.empty()) {
+      EXPECT_NE(problems[0].find("Level.json: /Mine"), std::string::npos) << problems[0];
+    }
     engine.Destroy(&mine->object());
     Steps(1);
   }
