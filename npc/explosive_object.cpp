@@ -1,6 +1,7 @@
 #include "npc/explosive_object.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "npc/apple_fall.h"
 #include "npc/breakable_object.h"
@@ -39,6 +40,21 @@ bool DeliverBlastDamage(fl::Collider& victim, float damage, BlastReceiverOrder o
         else if (auto* a = o.GetComponent<AppleFall>()) a->ApplyDamage(damage);
       }
       return true;
+    default:
+      return false;
+  }
+}
+
+bool CanBeHurtOrPushed(const fl::Collider& victim) {
+  if (victim.attachedRigidbody()) return true;
+  const fl::SceneObject& o = victim.object();
+  switch (o.layer()) {
+    case ExplosiveObject::kPlayerLayer:
+    case ExplosiveObject::kNpcLayer:
+      return true;
+    case ExplosiveObject::kWorldLayer:
+      return o.GetComponent<BreakableObject>() || o.GetComponent<AppleFall>() || o.GetComponent<ExplosiveObject>() ||
+             o.GetComponent<MineExplosion>();
     default:
       return false;
   }
@@ -121,10 +137,13 @@ void ExplosiveObject::DamageVictims(fl::Vector3 centre) {
     fl::Collider* victim = ref.get();
     if (!victim || !victim->isActiveAndEnabled()) continue;
     if (&victim->object() == &object() || victim->transform().IsChildOf(transform())) continue;
-    if (!ReachesFirst(centre, *victim)) continue;
+    // The damage and whether anything can take it are cheap; the line test is not, so it comes
+    // last. The outcome is the same in any order.
     float distance = (victim->transform().position() - centre).Magnitude();
-    explosionDamageAmt = explosionDamage * std::clamp(1.0f - distance / radius, 0.0f, 1.0f);
-    if (explosionDamageAmt < 1) continue;
+    float damage = explosionDamage * std::clamp(1.0f - distance / radius, 0.0f, 1.0f);
+    if (damage < 1 || !CanBeHurtOrPushed(*victim)) continue;
+    if (!ReachesFirst(centre, *victim)) continue;
+    explosionDamageAmt = damage;
     hitCollider = victim;
     hitRigidbody = victim->attachedRigidbody();
     DeliverBlastDamage(*victim, explosionDamageAmt, BlastReceiverOrder::Explosive);
@@ -136,8 +155,15 @@ bool ExplosiveObject::ReachesFirst(fl::Vector3 centre, fl::Collider& victim) con
   fl::Vector3 toVictim = victim.transform().position() - centre;
   // A victim whose origin is the centre itself cannot be aimed at; it stands in the blast.
   if (toVictim.SqrMagnitude() < 1e-8f) return true;
+  // Nothing of the victim lies farther from the centre than the far corner of its bounds, so the
+  // ray stops there instead of crossing the whole blast (2 × radius).
+  fl::Bounds b = victim.bounds();
+  fl::Vector3 far{std::max(std::abs(b.min.x - centre.x), std::abs(b.max.x - centre.x)),
+                  std::max(std::abs(b.min.y - centre.y), std::abs(b.max.y - centre.y)),
+                  std::max(std::abs(b.min.z - centre.z), std::abs(b.max.z - centre.z))};
+  float reach = std::min(2 * radius, far.Magnitude() + 0.01f);
   auto hit = engine().Get<fl::Physics>().Raycast(
-      {.origin = centre, .direction = toVictim, .maxDistance = 2 * radius, .layerMask = fl::kAllLayers});
+      {.origin = centre, .direction = toVictim, .maxDistance = reach, .layerMask = fl::kAllLayers});
   return hit && hit->collider == &victim;
 }
 

@@ -39,6 +39,8 @@ enum class BlastReceiverOrder { Explosive, Mine };
 // Hands one victim its blast damage by its layer (see ExplosiveObject's contract). True when the
 // victim's layer takes damage at all.
 bool DeliverBlastDamage(fl::Collider& victim, float damage, BlastReceiverOrder order);
+// Whether a blast can do anything to this collider: hurt it by its layer, or push its body.
+bool CanBeHurtOrPushed(const fl::Collider& victim);
 // The physics push of a blast on a victim's rigid body: force × mass, upward modifier 3.
 void PushFromBlast(fl::Rigidbody& body, float force, fl::Vector3 centre, float radius);
 
