@@ -71,6 +71,21 @@ TEST_F(MineTest, PlayerWalkingInSetsItOffAndTakesTheFullBlast) {
   EXPECT_FLOAT_EQ(player->hitPoints, 300);
 }
 
+TEST_F(MineTest, NpcWalkingInSetsItOff) {
+  MineExplosion* mine = Mine({0, 0, 0});
+  DamageProbe* npc = Npc("Npc", {3, 0.9f, 0});
+  Steps(2);
+  auto* body = npc->GetComponent<Rigidbody>();
+  for (int i = 0; i < 60 && !mine->triggered; ++i) {
+    body->MovePosition(npc->transform().position() + Vector3{-0.05f, 0, 0});
+    Steps(1);
+  }
+  EXPECT_TRUE(mine->triggered);
+  Seconds(0.3f);
+  ASSERT_EQ(npc->hits.size(), 1u);
+  EXPECT_FLOAT_EQ(npc->hits[0], 200);
+}
+
 TEST_F(MineTest, ShotMineBlowsAtOnceAndRemovesItselfAfterItsSound) {
   MineExplosion* mine = Mine({0, 0, 0});
   DamageProbe* npc = Npc("Npc", {1.35f, 0.9f, 0});  // outside the sphere, inside the reach
