@@ -153,7 +153,10 @@ fl::Routine MineExplosion::CleanUpRoutine() {
   for (;;) {
     co_await fl::WaitSeconds{kCleanUpInterval};
     fl::AudioSource* sound = explosionSound_.get();
-    if (audioPlayed && (!sound || !sound->isPlaying())) break;
+    // The victims come damageDelay after the blast: a short or missing sound must not take the
+    // mine away before it has dealt them.
+    bool blastDone = !IsRoutineRunning("DetonationRoutine");
+    if (audioPlayed && blastDone && (!sound || !sound->isPlaying())) break;
   }
   FreeStuckDecals(object());
   ReleaseStuckArrows(object());

@@ -10,8 +10,8 @@
 //   with a rigid body, sets the mine off once: `beepFx`, then the blast `damageDelay` later. Such a
 //   mine stays, hidden and without colliders.
 // - A shot (ApplyDamage, any amount, on the mine itself) sets it off at once; the blast follows
-//   `damageDelay` later, and once its sound has ended the mine frees what is stuck to it and
-//   destroys itself.
+//   `damageDelay` later, and once its sound has ended and the victims have been dealt with the mine
+//   frees what is stuck to it and destroys itself.
 // - The blast: explosion particles, the mesh hidden, `explosionFX` through the pooled one-shot
 //   sounds at a pitch of 0.75..1 × the time scale; then every collider within 1.5 × `radius` on
 //   `blastMask` whose line to the mine's centre against `blastMask` ends on the mine's own collider

@@ -106,6 +106,22 @@ TEST_F(MineTest, ShotMineBlowsAtOnceAndRemovesItselfAfterItsSound) {
   EXPECT_FALSE(mineObj);
 }
 
+TEST_F(MineTest, ShotMineWithALongDelayAndNoSoundStillDealsItsBlastBeforeGoing) {
+  MineExplosion* mine = Mine({0, 0, 0});
+  mine->explosionFX = {};
+  mine->damageDelay = 1.2f;  // longer than the clean-up's first looks
+  DamageProbe* npc = Npc("Npc", {1.35f, 0.9f, 0});
+  Steps(2);
+  Ref<SceneObject> mineObj = &mine->object();
+  mine->ApplyDamage(1);
+  Seconds(1.0f);
+  EXPECT_TRUE(mineObj);
+  Seconds(0.4f);
+  EXPECT_EQ(npc->hits.size(), 1u);
+  Seconds(0.6f);
+  EXPECT_FALSE(mineObj);
+}
+
 TEST_F(MineTest, ContentCheckReportsAMineThatSetsItselfOff) {
   struct Case {
     int layer;
