@@ -52,9 +52,14 @@ bool CanBeHurtOrPushed(const fl::Collider& victim) {
     case ExplosiveObject::kPlayerLayer:
     case ExplosiveObject::kNpcLayer:
       return true;
-    case ExplosiveObject::kWorldLayer:
-      return o.GetComponent<BreakableObject>() || o.GetComponent<AppleFall>() || o.GetComponent<ExplosiveObject>() ||
-             o.GetComponent<MineExplosion>();
+    case ExplosiveObject::kWorldLayer: {
+      // What has already gone off or broken takes nothing more (a chain's other barrels).
+      if (auto* b = o.GetComponent<BreakableObject>()) return !b->broken;
+      if (o.GetComponent<AppleFall>()) return true;
+      if (auto* e = o.GetComponent<ExplosiveObject>()) return !e->detonated;
+      if (auto* m = o.GetComponent<MineExplosion>()) return !m->detonated;
+      return false;
+    }
     default:
       return false;
   }
