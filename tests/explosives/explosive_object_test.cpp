@@ -134,6 +134,28 @@ TEST_F(BarrelTest, PlacedBarrelHidesStopsCollidingAndGoesAwayAfterItsSoundFreein
   EXPECT_EQ(Copies(kDirtMark).size(), marks.size()) << "its marks went back to the pool, not with it";
 }
 
+TEST_F(BarrelTest, ArrowStuckInABarrelOutlivesItAndFalls) {
+  ExplosiveObject* barrel = Barrel("Barrel", {0, 0, 0});
+  // A stuck arrow as the bow leaves it: a child tagged "Usable", kinematic, with a trigger box.
+  SceneObject* arrow = engine.CreateObject("Arrow");
+  arrow->SetTag("Usable");
+  arrow->transform().SetParent(&barrel->transform(), false);
+  arrow->transform().SetLocalPosition({0, 0.5f, -0.55f});
+  auto* box = arrow->AddComponent<BoxCollider>();
+  box->size = {0.05f, 0.05f, 0.6f};
+  box->isTrigger = true;
+  arrow->AddComponent<Rigidbody>()->isKinematic = true;
+  Ref<SceneObject> arrowRef = arrow;
+  Steps(1);
+  barrel->ApplyDamage(100);
+  Seconds(5);
+  ASSERT_TRUE(arrowRef) << "destroyed with its host";
+  EXPECT_EQ(arrowRef->transform().parent(), nullptr);
+  EXPECT_FALSE(arrowRef->GetComponent<Rigidbody>()->isKinematic);
+  EXPECT_FALSE(arrowRef->GetComponent<BoxCollider>()->isTrigger);
+  EXPECT_LT(arrowRef->transform().position().y, 1.2f) << "it fell";
+}
+
 TEST_F(BarrelTest, PooledExplosiveIsResetAndHandedBackToItsEntry) {
   SceneObject* grenade = engine.CreateObject("Grenade");
   grenade->AddComponent<SphereCollider>()->radius = 0.1f;
