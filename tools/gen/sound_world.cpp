@@ -120,6 +120,35 @@ Buffer Explosion(Rng& rng, float size, double length) {
   return b;
 }
 
+// A pane shattering: a sharp crack, then a shower of ringing shards falling over half a second.
+Buffer GlassShatter(Rng& rng) {
+  Buffer b = Silence(1.4);
+  AddNoiseBurst(b, 0.0, {1.0f, 0.0002f, 0.01f, 1800.0f, 16000.0f}, rng);
+  int shards = 60 + rng.Int(20);
+  for (int i = 0; i < shards; ++i) {
+    static constexpr float kShard[] = {1.0f, 2.7f, 4.9f};
+    double t = 0.01 + 0.7 * std::pow(rng.Unit(), 1.6);
+    float g = 0.45f * std::exp(-static_cast<float>(t) / 0.45f) * rng.Range(0.25f, 1.0f);
+    AddModes(b, t, MakeModes(rng.Range(2200.0f, 7500.0f), kShard, 0.03f, 0.5f, rng), g, rng);
+  }
+  AddGrains(b, 0.3, {0.8, 50, 3000.0f, 9000.0f, 0.2f, 0.001f, 0.25}, rng);  // tinkling on the ground
+  FinishOneShot(b, 0.8f, 0.2);
+  return b;
+}
+
+// A wooden crate bursting: a splintering crack, a hollow knock of the planks and falling pieces.
+Buffer CrateBreak(Rng& rng) {
+  Buffer b = Silence(1.2);
+  AddNoiseBurst(b, 0.0, {1.0f, 0.0005f, 0.03f, 400.0f, 7000.0f}, rng);
+  AddThump(b, 0.0, {180.0f, 80.0f, 0.03f, 0.001f, 0.08f, 0.9f});
+  static constexpr float kPlank[] = {1.0f, 2.4f, 4.1f, 6.3f};
+  for (int i = 0; i < 5; ++i)
+    AddModes(b, 0.01 + 0.05 * i, MakeModes(rng.Range(300.0f, 600.0f), kPlank, 0.05f, 0.6f, rng), 0.35f, rng);
+  AddGrains(b, 0.15, {0.7, 30, 500.0f, 3500.0f, 0.35f, 0.003f, 0.3}, rng);  // pieces landing
+  FinishOneShot(b, 0.85f, 0.2);
+  return b;
+}
+
 Buffer DistantExplosion(Rng& rng) {
   Buffer b = Explosion(rng, 1.2f, 4.5);
   OnePole lp;
@@ -302,6 +331,8 @@ void AddWorldSounds(SoundList& out) {
   out.push_back({"explosion_small", "small explosive or breakable blowing up", false,
                  [](Rng& rng) { return Explosion(rng, 0.6f, 2.2); }});
   out.push_back({"explosion_distant", "far-away explosion for level ambience", false, DistantExplosion});
+  out.push_back({"glass_shatter", "a window pane breaking", false, GlassShatter});
+  out.push_back({"crate_break", "a wooden crate bursting", false, CrateBreak});
   for (int v = 1; v <= 3; ++v) {
     out.push_back(
         {"grenade_bounce_" + std::to_string(v), "thrown grenade hitting the ground", false, GrenadeBounce});
