@@ -3,6 +3,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/time.h"
 #include "platform/physics/collider.h"
+#include "npc/character_damage.h"
 #include "player/fps_player.h"
 
 void DamageZone::Describe(fl::TypeBuilder<DamageZone>& t) {
@@ -24,8 +25,8 @@ void DamageZone::OnTriggerStay(fl::Collider& other) {
     return;
   }
   if (o.layer() != kNpcLayer) return;
-  fl::Component* character = o.GetComponentByName(kNpcDamageType);
+  auto* character = o.GetComponent<CharacterDamage>();
   if (!character || !TickDue()) return;
-  character->ReceiveMessage("ApplyDamage", damage);
+  character->ApplyDamage(damage, fl::Vector3{0, 1, 0}, transform().position(), nullptr, false, true, nullptr, 0);
   damageTime = time().time + delay;
 }

@@ -20,7 +20,6 @@ class DamageZone : public fl::Component {
  public:
   static constexpr int kNpcLayer = 13;
   // The NPC root's damage component, reached by its registered name so that zones need no NPC code.
-  static constexpr std::string_view kNpcDamageType = "CharacterDamage";
 
   float damage = 1;
   float delay = 1.75f;

@@ -13,20 +13,29 @@
 #include "platform/physics/physics.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/mesh_renderer.h"
+#include "npc/character_damage.h"
+#include "npc/location_damage.h"
 #include "player/fps_player.h"
 #include "weapons/orsk_object_pool.h"
 #include "weapons/weapon_effects.h"
 
-bool DeliverBlastDamage(fl::Collider& victim, float damage, BlastReceiverOrder order) {
+bool DeliverBlastDamage(fl::Collider& victim, float damage, BlastReceiverOrder order, fl::Vector3 centre) {
   fl::SceneObject& o = victim.object();
   switch (o.layer()) {
     case ExplosiveObject::kPlayerLayer:
       if (auto* player = o.GetComponent<FPSPlayer>()) player->ApplyDamage(damage, nullptr, false);
       return true;
-    case ExplosiveObject::kNpcLayer:
-      // Body parts (LocationDamage) and roots (CharacterDamage) answer the message.
-      o.SendMessage("ApplyDamage", damage, fl::SendOptions::DontRequireReceiver);
+    case ExplosiveObject::kNpcLayer: {
+      // A blast is nobody's shot: no attacker, the explosion flag set (no back-stab, no retaliation
+      // against the player, no slow motion).
+      fl::Vector3 away = o.transform().position() - centre;
+      fl::Vector3 dir = away.Magnitude() > 1e-4f ? away.Normalized() : fl::Vector3{0, 1, 0};
+      if (auto* root = o.GetComponent<CharacterDamage>())
+        root->ApplyDamage(damage, dir, centre, nullptr, false, true, nullptr, 0);
+      else if (auto* part = o.GetComponent<LocationDamage>())
+        part->ApplyDamage(damage, dir, centre, nullptr, false, true);
       return true;
+    }
     case ExplosiveObject::kWorldLayer:
       if (order == BlastReceiverOrder::Explosive) {
         if (auto* b = o.GetComponent<BreakableObject>()) b->ApplyDamage(damage);
@@ -151,7 +160,7 @@ void ExplosiveObject::DamageVictims(fl::Vector3 centre) {
     explosionDamageAmt = damage;
     hitCollider = victim;
     hitRigidbody = victim->attachedRigidbody();
-    DeliverBlastDamage(*victim, explosionDamageAmt, BlastReceiverOrder::Explosive);
+    DeliverBlastDamage(*victim, explosionDamageAmt, BlastReceiverOrder::Explosive, centre);
     if (fl::Rigidbody* body = hitRigidbody.get()) PushFromBlast(*body, blastForce, centre, radius);
   }
 }

@@ -38,7 +38,7 @@ enum class BlastReceiverOrder { Explosive, Mine };
 
 // Hands one victim its blast damage by its layer (see ExplosiveObject's contract). True when the
 // victim's layer takes damage at all.
-bool DeliverBlastDamage(fl::Collider& victim, float damage, BlastReceiverOrder order);
+bool DeliverBlastDamage(fl::Collider& victim, float damage, BlastReceiverOrder order, fl::Vector3 centre);
 // Whether a blast can do anything to this collider: hurt it by its layer, or push its body.
 bool CanBeHurtOrPushed(const fl::Collider& victim);
 // The physics push of a blast on a victim's rigid body: force × mass, upward modifier 3.

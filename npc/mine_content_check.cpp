@@ -5,7 +5,6 @@
 #include "platform/core/engine.h"
 #include "platform/core/object.h"
 #include "platform/core/scene.h"
-#include "platform/core/services.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 
@@ -20,15 +19,15 @@ std::string SetsOffOwnSphere(fl::Collider& c) {
   return {};
 }
 
-void CheckMine(const std::string& file, MineExplosion& mine, std::vector<std::string>& problems) {
+// The first solid collider of the mine that would set the mine off, described, or empty.
+std::string SelfTriggeringCollider(const MineExplosion& mine) {
   for (fl::Collider* c : mine.object().GetComponentsInChildren<fl::Collider>(true)) {
     if (c->isTrigger) continue;
     std::string why = SetsOffOwnSphere(*c);
-    if (why.empty()) continue;
-    problems.push_back(file + ": " + c->object().Path() + " > MineExplosion: the mine's own collider " + why +
-                       ", so the mine sets itself off");
-    return;
+    if (!why.empty())
+      return c->object().Path() + " > MineExplosion: the mine's own collider " + why + ", so the mine sets itself off";
   }
+  return {};
 }
 
 }  // namespace
@@ -38,10 +37,13 @@ void CheckMineTriggerMasks(const std::string& file, const std::vector<fl::SceneO
   for (fl::SceneObject* root : roots) {
     if (!root) continue;
     for (MineExplosion* mine : root->GetComponentsInChildren<MineExplosion>(true))
-      if (!mine->isRadiusCollider) CheckMine(file, *mine, problems);
+      if (!mine->isRadiusCollider)
+        if (std::string problem = SelfTriggeringCollider(*mine); !problem.empty()) problems.push_back(file + ": " + problem);
   }
 }
 
-FL_SERVICE_INSTALLER("MineContentCheck", 900, [](fl::Engine& engine, const fl::RunConfig&) {
-  engine.scenes().AddContentCheck(CheckMineTriggerMasks);
-})
+// The content check (--check-content) asks every mine of a scene.
+void MineExplosion::CheckContent(std::vector<std::string>& problems) const {
+  if (isRadiusCollider) return;
+  if (std::string problem = SelfTriggeringCollider(*this); !problem.empty()) problems.push_back(problem);
+}

@@ -136,7 +136,7 @@ void MineExplosion::DamageVictims() {
       if (!victim || !victim->isActiveAndEnabled() || &victim->object() == &object()) continue;
       if (victim->transform().IsChildOf(transform())) continue;
       if (!ReachesMine(*victim)) continue;
-      DeliverBlastDamage(*victim, explosionDamage, BlastReceiverOrder::Mine);
+      DeliverBlastDamage(*victim, explosionDamage, BlastReceiverOrder::Mine, centre);
       if (fl::Rigidbody* body = victim->attachedRigidbody()) PushFromBlast(*body, blastForce, centre, radius);
     }
   }

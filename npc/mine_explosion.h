@@ -37,6 +37,8 @@ class WeaponEffects;
 
 class MineExplosion : public fl::Component {
  public:
+  // Reports a mine whose own solid collider would set off its proximity sphere.
+  void CheckContent(std::vector<std::string>& problems) const override;
   static constexpr float kGroundRayLength = 2;
   static constexpr float kBlastReach = 1.5f;  // times the proximity sphere's radius
   static constexpr float kCleanUpInterval = 0.5f;

@@ -19,6 +19,7 @@
 #include "platform/anim/animation_system.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
+#include "platform/core/loop/engine_loop.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/services.h"
@@ -42,7 +43,7 @@ constexpr int kBarrels = 20;
 constexpr int kBodies = 30;
 
 struct ChainScene {
-  Engine engine;
+  EngineLoop engine;
   std::vector<ExplosiveObject*> barrels;
 
   explicit ChainScene(bool effects = true, bool bodies = true) {

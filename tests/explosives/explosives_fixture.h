@@ -7,6 +7,7 @@
 
 #include "npc/apple_fall.h"
 #include "npc/breakable_object.h"
+#include "npc/character_damage.h"
 #include "npc/damage_zone.h"
 #include "npc/death_zone.h"
 #include "npc/explosive_object.h"
@@ -17,21 +18,31 @@
 
 namespace fl::test {
 
-// Answers "ApplyDamage" as an NPC's body part or root does, and keeps what it was sent. Registered
-// also under the NPC root's damage name, so damage zones take it for one.
+// Keeps the damage a target was dealt, one entry a frame: what it was sent as the "ApplyDamage"
+// message, or what the NPC damage component beside it lost.
 class DamageProbe : public Component {
  public:
   std::vector<float> hits;
+  CharacterDamage* watched = nullptr;
   float Total() const {
     float sum = 0;
     for (float h : hits) sum += h;
     return sum;
   }
   void ApplyDamage(float damage) { hits.push_back(damage); }
-  static void Describe(TypeBuilder<DamageProbe>& t) {
-    t.Message("ApplyDamage", &DamageProbe::ApplyDamage);
-    t.AlsoKnownAs("CharacterDamage");
+  void OnLateFrame() override {
+    if (!watched || watched->hitPoints == last_) return;
+    hits.push_back(last_ - watched->hitPoints);
+    last_ = watched->hitPoints;
   }
+  void Watch(CharacterDamage* npc) {
+    watched = npc;
+    last_ = npc->hitPoints;
+  }
+  static void Describe(TypeBuilder<DamageProbe>& t) { t.Message("ApplyDamage", &DamageProbe::ApplyDamage); }
+
+ private:
+  float last_ = 0;
 };
 
 class ExplosivesTest : public EffectsTest {
@@ -60,12 +71,17 @@ class ExplosivesTest : public EffectsTest {
     b->hitPoints = hitPoints;
     return b;
   }
-  // A kinematic box on the NPC layer that answers "ApplyDamage".
+  // A kinematic box on the NPC layer with an NPC's damage component (hit points to spare), and a
+  // probe that keeps what it was dealt.
   DamageProbe* Npc(const std::string& name, Vector3 centre) {
     SceneObject* o = StaticBox(name, centre, {0.6f, 1.8f, 0.6f});
     o->SetLayer(13);
     o->AddComponent<Rigidbody>()->isKinematic = true;
-    return o->AddComponent<DamageProbe>();
+    auto* character = o->AddComponent<CharacterDamage>();
+    character->hitPoints = 1e6f;
+    auto* probe = o->AddComponent<DamageProbe>();
+    probe->Watch(character);
+    return probe;
   }
   Rigidbody* LooseBox(const std::string& name, Vector3 centre, float mass) {
     SceneObject* o = StaticBox(name, centre, {0.5f, 0.5f, 0.5f});
