@@ -28,6 +28,8 @@
 //   fl_link_whole_archive in CMake) so that no registration is dropped by the linker.
 #pragma once
 
+#include <cmath>
+
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -185,6 +187,18 @@ bool ConvertArg(const Value& v, A& out) {
     if (v.IsBool()) { out = v.AsBool(); return true; }
     if (v.IsNumber()) { out = v.AsNumber() != 0; return true; }
     return false;
+  } else if constexpr (std::is_integral_v<D>) {
+    if (v.IsNumber()) {
+      // Range first: converting a number that does not fit is undefined.
+      double d = v.AsNumber();
+      if (!(d >= static_cast<double>(std::numeric_limits<D>::min()) && d <= static_cast<double>(std::numeric_limits<D>::max())))
+        return false;
+      out = static_cast<D>(d);
+      return true;
+    }
+    if (v.IsBool()) { out = v.AsBool() ? 1 : 0; return true; }
+    if (v.IsNull()) { out = 0; return true; }
+    return false;
   } else if constexpr (std::is_arithmetic_v<D>) {
     if (v.IsNumber()) { out = static_cast<D>(v.AsNumber()); return true; }
     if (v.IsBool()) { out = v.AsBool() ? 1 : 0; return true; }
@@ -276,6 +290,8 @@ class TypeBuilder {
 };
 
 void ReportBadMessageArgument(const std::string& message, const Value& v);
+// How many message arguments were refused so far (the script runner turns one into a failure).
+int64_t BadMessageArgumentCount();
 template <class T>
 void TypeBuilder<T>::ReportBadArgument(const std::string& message, const Value& v) {
   ReportBadMessageArgument(message, v);
@@ -325,9 +341,8 @@ struct FieldCodec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I
   static bool Read(const Value& v, I& out, FieldContext& ctx) {
     if (!v.IsNumber()) return ctx.Fail("expected a whole number, got " + DescribeValue(v));
     double d = v.AsNumber();
-    if (d != static_cast<double>(static_cast<int64_t>(d)))
-      return ctx.Fail("expected a whole number, got " + DescribeValue(v));
-    if (d < static_cast<double>(std::numeric_limits<I>::min()) || d > static_cast<double>(std::numeric_limits<I>::max()))
+    if (!std::isfinite(d) || d != std::trunc(d)) return ctx.Fail("expected a whole number, got " + DescribeValue(v));
+    if (!(d >= static_cast<double>(std::numeric_limits<I>::min()) && d <= static_cast<double>(std::numeric_limits<I>::max())))
       return ctx.Fail("number " + v.ToJson() + " is out of range");
     out = static_cast<I>(d);
     return true;
