@@ -70,6 +70,7 @@ struct SceneLoad::Build {
   bool immediate = false;
   std::vector<SceneObject*> roots;
   std::vector<Deferred> deferred;
+  size_t objectsMade = 0;
 };
 
 namespace {
@@ -115,8 +116,8 @@ class Builder {
       if (!obj) return nullptr;
       if (name) obj->SetName(name->AsString());
     } else {
-      obj = engine_.CreateDetachedObject(name->AsString());
-      if (parent) obj->transform().SetParent(&parent->transform(), false);
+      obj = NewObject(name->AsString(), parent, file, here, error);
+      if (!obj) return nullptr;
     }
     if (!pathRoot && !parent) pathRoot = nullptr;
 
@@ -155,8 +156,24 @@ class Builder {
   }
 
   std::vector<std::string> templateStack;
+  // Counts the objects made into `counter` (a scene load is built by several builders in turn).
+  void CountInto(size_t& counter) { created_ = &counter; }
 
  private:
+  // Every object of a build is made here, so that templates nesting templates cannot make an
+  // unbounded number of them.
+  SceneObject* NewObject(const std::string& name, SceneObject* parent, const std::string& file, const std::string& where,
+                         std::string& error) {
+    if (++*created_ > kMaxObjectsPerLoad) {
+      error = file + ": " + where + ": more than " + std::to_string(kMaxObjectsPerLoad) +
+              " objects in one load (templates nested too widely?)";
+      return nullptr;
+    }
+    SceneObject* obj = engine_.CreateDetachedObject(name);
+    if (parent) obj->transform().SetParent(&parent->transform(), false);
+    return obj;
+  }
+
   SceneObject* Fail(SceneObject* obj, SceneObject* parent) {
     if (!parent) engine_.DestroyDetached(obj);
     return nullptr;
@@ -209,8 +226,8 @@ class Builder {
       if (!root) return nullptr;
       root->SetName(name->AsString());
     } else {
-      root = engine_.CreateDetachedObject(name->AsString());
-      if (parent) root->transform().SetParent(&parent->transform(), false);
+      root = NewObject(name->AsString(), parent, path, "root " + Quote(name->AsString()), error);
+      if (!root) return nullptr;
     }
     const std::string where = "root " + Quote(name->AsString());
     for (auto& [key, v] : doc.AsObject()) {
@@ -413,6 +430,8 @@ class Builder {
   Scenes& scenes_;
   std::vector<Deferred>& deferred_;
   std::function<SceneObject*(std::string_view)> findAbsolute_;
+  size_t ownCount_ = 0;
+  size_t* created_ = &ownCount_;
 };
 
 // Absolute paths during a scene build name objects of the new scene, or objects that survive
@@ -582,6 +601,7 @@ bool Scenes::StartBuild(SceneLoad& load) {
 bool Scenes::StepBuild(SceneLoad& load, size_t budget) {
   SceneLoad::Build& b = *load.build_;
   Builder builder(engine_, *this, b.deferred, NewSceneFinder(engine_, b.roots));
+  builder.CountInto(b.objectsMade);
   size_t total = b.objects->size();
   size_t end = std::min(total, b.next + budget);
   for (; b.next < end; ++b.next) {
