@@ -171,6 +171,8 @@ class TypeRegistry {
   std::vector<std::unique_ptr<TypeInfo>> types_;
 };
 
+std::string DescribeValue(const Value& v);  // "a string \"x\"", "a number 3", ... for messages
+
 // Message argument conversion.
 template <class A>
 bool ConvertArg(const Value& v, A& out) {
@@ -232,6 +234,25 @@ class TypeBuilder {
     return *this;
   }
 
+  // A number field that content may set only within [min, max] (sizes and counts that decide
+  // how much is allocated); a value outside is a load error naming the field.
+  template <class F>
+  TypeBuilder& Field(std::string name, F T::*member, F min, F max) {
+    static_assert(std::is_arithmetic_v<F>);
+    Field(name, member);
+    FieldInfo& f = *FindOwn(name);
+    f.read = [member, min, max](void* self, const Value& v, FieldContext& ctx) {
+      F value{};
+      if (!FieldCodec<F>::Read(v, value, ctx)) return false;
+      if (!(value >= min && value <= max))
+        return ctx.Fail("must be from " + FieldCodec<F>::Write(min).ToJson() + " to " + FieldCodec<F>::Write(max).ToJson() +
+                        ", got " + DescribeValue(v));
+      static_cast<T*>(self)->*member = value;
+      return true;
+    };
+    return *this;
+  }
+
   template <class R>
   TypeBuilder& Message(std::string name, R (T::*method)()) {
     return AddMessage(std::move(name), [method](Component& c, const Value&) { (static_cast<T&>(c).*method)(); });
@@ -286,6 +307,11 @@ class TypeBuilder {
     return *this;
   }
   static void ReportBadArgument(const std::string& message, const Value& v);
+  FieldInfo* FindOwn(const std::string& name) {
+    for (auto& f : info_.fields)
+      if (f.name == name) return &f;
+    return nullptr;
+  }
   TypeInfo& info_;
 };
 
@@ -324,7 +350,6 @@ const TypeInfo& RegisterComponent(const char* name) {
 
 // ---- Codecs ------------------------------------------------------------------------------------
 
-std::string DescribeValue(const Value& v);  // "a string \"x\"", "a number 3", ... for messages
 
 template <>
 struct FieldCodec<bool> {

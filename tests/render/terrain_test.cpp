@@ -2,6 +2,9 @@
 // heights, painting layers from the shape, and the Terrain component's placement in the world.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "platform/render/camera.h"
 #include "platform/render/terrain.h"
 #include "tests/render/render_fixture.h"
@@ -93,6 +96,51 @@ class TerrainComponent : public test::RenderEngineTest {
     return o->AddComponent<Terrain>();
   }
 };
+
+TEST_F(TerrainComponent, GridSizesFromContentAreBounded) {
+  Terrain* t = NewTerrain({0, 0, 0});
+  const TypeInfo* type = t->type();
+  ASSERT_NE(type, nullptr);
+  struct Case {
+    const char* field;
+    double value;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"heightmapResolution", 100000, false},  {"heightmapResolution", 2147483647, false},
+      {"heightmapResolution", 1, false},       {"heightmapResolution", 4097, true},
+      {"alphamapResolution", 100000, false},   {"alphamapResolution", 0, false},
+      {"alphamapResolution", 4096, true},      {"alphamapResolution", 1e300, false},
+  };
+  for (const Case& c : cases) {
+    FieldContext ctx;
+    ctx.engine = &engine;
+    bool ok = type->FindField(c.field)->read(t, Value(c.value), ctx);
+    EXPECT_EQ(ok, c.accepted) << c.field << " " << c.value;
+    if (!ok) {
+      EXPECT_TRUE(ctx.error.find("must be from") != std::string::npos ||
+                  ctx.error.find("out of range") != std::string::npos)
+          << ctx.error;
+    }
+  }
+  // The data itself never allocates past the bounds, whoever asks.
+  TerrainData d;
+  d.SetHeightmapResolution(2147483647);
+  d.SetAlphamapResolution(100000, 100000);
+  EXPECT_EQ(d.heightmapResolution(), TerrainData::kMaxHeightmapResolution);
+  EXPECT_EQ(d.alphamapWidth(), TerrainData::kMaxAlphamapResolution);
+}
+
+TEST(TerrainData, FarAndNotANumberPointsReadTheEdges) {
+  TerrainData d = FourByFour();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (float far : {1e30f, -1e30f, std::numeric_limits<float>::infinity(), nan}) {
+    EXPECT_EQ(d.LayerAt(far, far).size(), 3u);
+    EXPECT_TRUE(std::isfinite(d.SampleHeight(far, far))) << far;
+  }
+  EXPECT_EQ(d.LayerAt(1e30f, 1e30f), d.LayerAt(99.9f, 99.9f));
+  EXPECT_EQ(d.LayerAt(nan, nan), d.LayerAt(0, 0));
+}
 
 TEST_F(TerrainComponent, QueriesTakeWorldPointsRelativeToTheTerrainsPosition) {
   Terrain* t = NewTerrain({100, 5, -50});
