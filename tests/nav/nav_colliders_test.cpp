@@ -44,6 +44,18 @@ TEST_F(NavCollidersTest, StaticCollidersMakeTheMeshAndAWallIsWalkedAround) {
   EXPECT_TRUE(nav.navMesh()->SamplePosition({-5, 0, -5}, 0.3f).has_value());
 }
 
+TEST_F(NavCollidersTest, AColliderBeyondTheBakeableExtentIsLeftOutAndNamed) {
+  Box("Floor", {0, -0.5f, 0}, {20, 1, 20});
+  Box("FarAway", {1e12f, 0, 0}, {1, 1, 1});
+  SceneObject* huge = Box("Huge", {0, 0, 30}, {1, 1, 1});
+  huge->transform().SetLocalScale({3e9f, 1, 3e9f});
+  NavigationSystem& nav = engine.Get<NavigationSystem>();
+  ASSERT_NE(nav.BuildNavMesh("test"), nullptr);
+  EXPECT_TRUE(nav.navMesh()->SamplePosition({0, 0, 0}, 0.5f).has_value());
+  EXPECT_TRUE(Logged("the static collider of \"/FarAway\" reaches further than"));
+  EXPECT_TRUE(Logged("the static collider of \"/Huge\" reaches further than"));
+}
+
 TEST_F(NavCollidersTest, OnlyTheWalkableLayersCount) {
   SceneObject* floor = Box("Floor", {0, -0.5f, 0}, {20, 1, 20});
   floor->SetLayer(9);

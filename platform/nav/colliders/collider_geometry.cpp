@@ -1,9 +1,11 @@
 // The navigation bake's geometry from the scene's physics colliders: every enabled, non-trigger
 // collider on an object marked static, on one of the scene's walkable layers. Boxes, spheres and
 // capsules go in as solid boxes (their bounds), meshes and terrains as surfaces.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "platform/core/services.h"
 #include "platform/nav/navigation_system.h"
 #include "platform/physics/box_collider.h"
@@ -18,6 +20,29 @@ namespace {
 
 Vector3 Abs(Vector3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
+// Geometry further out than this (or not a number) cannot be baked: it would stretch the single
+// tile past its cell limit or overflow its grid. Such a collider is left out, with an error
+// naming it.
+constexpr float kMaxBakeCoordinate = 100000.0f;  // metres from the origin
+
+bool WithinBakeExtent(const NavMeshBuildInput& input, size_t firstVertex) {
+  for (size_t i = firstVertex; i < input.vertices.size(); ++i) {
+    const Vector3& v = input.vertices[i];
+    if (!(std::fabs(v.x) <= kMaxBakeCoordinate && std::fabs(v.y) <= kMaxBakeCoordinate &&
+          std::fabs(v.z) <= kMaxBakeCoordinate))
+      return false;
+  }
+  return true;
+}
+
+// Drops what AddColliders appended since the marks.
+void TakeBack(NavMeshBuildInput& input, size_t vertices, size_t indices, size_t areas, size_t solids) {
+  input.vertices.resize(vertices);
+  input.indices.resize(indices);
+  input.areas.resize(std::min(input.areas.size(), areas));
+  input.solids.resize(solids);
+}
+
 void AddColliders(Engine& engine, NavMeshBuildInput& input) {
   const NavigationSystem* nav = engine.Find<NavigationSystem>();
   LayerMask layers = nav ? nav->sceneSettings().walkableLayers : LayerMask{};
@@ -27,6 +52,8 @@ void AddColliders(Engine& engine, NavMeshBuildInput& input) {
     if (Rigidbody* body = c->attachedRigidbody(); body && !body->isKinematic) continue;
     Transform& t = o.transform();
     Vector3 scale = Abs(t.lossyScale());
+    const size_t vertexMark = input.vertices.size(), indexMark = input.indices.size(), areaMark = input.areas.size(),
+                 solidMark = input.solids.size();
     if (auto* box = dynamic_cast<BoxCollider*>(c)) {
       input.AddBox(t.TransformPoint(box->center), Vector3::Scale(box->size, scale), t.rotation());
     } else if (auto* sphere = dynamic_cast<SphereCollider*>(c)) {
@@ -62,6 +89,12 @@ void AddColliders(Engine& engine, NavMeshBuildInput& input) {
           indices.insert(indices.end(), {a, d, b, b, d, e});
         }
       input.AddMesh(vertices, indices, t.localToWorld());
+    }
+    if (!WithinBakeExtent(input, vertexMark)) {
+      TakeBack(input, vertexMark, indexMark, areaMark, solidMark);
+      LogError("Navigation: the static collider of \"" + o.Path() + "\" reaches further than " +
+               std::to_string(static_cast<int>(kMaxBakeCoordinate)) +
+               " m from the origin (or is not a number); it is left out of the bake");
     }
   }
 }
