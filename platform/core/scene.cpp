@@ -18,10 +18,6 @@
 namespace fl {
 namespace fs = std::filesystem;
 
-namespace {
-
-// Scene and template names come from files, scripts and the command line: they name a file under
-// the content root and nothing else.
 bool IsValidAssetName(std::string_view name) {
   if (name.empty() || name.size() > 128) return false;
   for (char c : name) {
@@ -31,6 +27,8 @@ bool IsValidAssetName(std::string_view name) {
   }
   return name.find("..") == std::string_view::npos && name.front() != '.';
 }
+
+namespace {
 
 const std::vector<std::string>& ObjectKeys() {
   static const std::vector<std::string> keys = {"name",  "tag",        "layer",      "active",   "position",
