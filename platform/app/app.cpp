@@ -135,6 +135,22 @@ bool ApplyRecordingHeader(const std::string& text, CommandLine& cl, std::string&
   return true;
 }
 
+// A preference file given on the command line must be a regular file or not exist yet: a device,
+// FIFO or folder there is refused before anything opens, moves or creates it. The store checks
+// the same again (and its log and journal beside it).
+std::string PrefsFlagProblem(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::file_status st = fs::status(path, ec);
+  if (fs::exists(st) ? !fs::is_regular_file(st) : fs::is_symlink(fs::symlink_status(path, ec)))
+    return "--prefs " + path + " is not a regular file";
+  for (const char* sidecar : {"-wal", "-shm", "-journal"}) {
+    fs::file_status side = fs::status(path + sidecar, ec);
+    if (fs::exists(side) && !fs::is_regular_file(side)) return "--prefs " + path + sidecar + " is not a regular file";
+  }
+  return {};
+}
+
 bool HasCommand(const std::string& script) {
   std::istringstream in(script);
   std::string line;
@@ -174,6 +190,12 @@ int RunFrontline(const std::vector<std::string>& args) {
   if (cl.version) {
     std::printf("Frontline %s\n", FL_VERSION);
     return 0;
+  }
+  if (!cl.run.prefsPath.empty()) {
+    if (std::string problem = PrefsFlagProblem(cl.run.prefsPath); !problem.empty()) {
+      std::fprintf(stderr, "frontline: %s\n", problem.c_str());
+      return 2;
+    }
   }
   std::string scriptText, scriptName;
   bool deviceReplay = false;

@@ -7,7 +7,7 @@ namespace fl {
 std::unique_ptr<Prefs> OpenPrefsForRun(const RunConfig& config) {
   if (!config.prefsPath.empty()) return OpenPrefsFile(config.prefsPath);
   if (config.headless) return OpenMemoryPrefs();
-  return OpenPrefsFile(DefaultPrefsPath());
+  return OpenPrefsFile(DefaultPrefsPath(), /*gamesOwnPath=*/true);
 }
 
 FL_SERVICE_INSTALLER("prefs", 0, [](Engine& engine, const RunConfig& config) {

@@ -193,6 +193,12 @@ TEST_F(AppTest, BadScriptFilesNameTheFileAndWhy) {
   };
   std::string fifo = (dir / "fifo").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // opening it would wait for a writer forever
+  for (const std::string& prefs : {fifo, dir.string()}) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run({"--prefs", prefs, "--frames", "1"}), 2) << prefs;
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("--prefs " + prefs + " is not a regular file"), std::string::npos) << err;
+  }
   const Case cases[] = {
       {dir.string(), "not a regular file"},
       {fifo, "not a regular file"},
