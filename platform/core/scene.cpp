@@ -573,7 +573,8 @@ bool Scenes::StartBuild(SceneLoad& load) {
       return false;
     }
     for (auto& [key, v] : settings->AsObject()) {
-      auto it = std::find_if(impl_->settings.begin(), impl_->settings.end(), [&](auto& p) { return p.first == key; });
+      const std::string& name = key;  // a lambda may not capture a structured binding in clang 14
+      auto it = std::find_if(impl_->settings.begin(), impl_->settings.end(), [&](auto& p) { return p.first == name; });
       if (it == impl_->settings.end()) {
         // Settings of a service this run does not have (a headless run has no renderer) are kept
         // for the services that exist; only a key no service knows is an error.
