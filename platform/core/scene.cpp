@@ -55,6 +55,7 @@ struct Scenes::Impl {
   };
   std::unordered_map<std::string, CachedFile> files;
   std::vector<std::pair<std::string, SettingsHandler>> settings;
+  std::vector<ContentCheck> contentChecks;
 };
 
 // The state of one scene build.
@@ -723,6 +724,13 @@ SceneObject* Scenes::InstantiateTemplate(std::string_view name, Transform* paren
   return root;
 }
 
+void Scenes::AddContentCheck(ContentCheck check) { impl_->contentChecks.push_back(std::move(check)); }
+
+void Scenes::RunContentChecks(const std::vector<SceneObject*>& roots, const std::string& file,
+                              std::vector<std::string>& problems) {
+  for (auto& check : impl_->contentChecks) check(roots, file, problems);
+}
+
 std::vector<std::string> Scenes::CheckAll() {
   std::vector<std::string> problems;
   for (const std::string& name : SceneNames()) {
@@ -731,6 +739,7 @@ std::vector<std::string> Scenes::CheckAll() {
     load->build_ = std::make_shared<SceneLoad::Build>();
     bool ok = StartBuild(*load) && StepBuild(*load, load->build_->objects->size() + 1);
     if (!ok) problems.push_back(load->error_);
+    if (ok) RunContentChecks(load->build_->roots, load->build_->file, problems);
     for (SceneObject* r : load->build_->roots) engine_.DestroyDetached(r);
   }
   std::error_code ec;
@@ -756,6 +765,7 @@ std::vector<std::string> Scenes::CheckAll() {
         break;
       }
     }
+    RunContentChecks({root}, p.string(), problems);
     engine_.DestroyDetached(root);
   }
   return problems;

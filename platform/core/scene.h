@@ -93,8 +93,15 @@ class Scenes {
   void RegisterSettings(std::string key, SettingsHandler handler);
 
   // Checks every scene and template file under the content root: parses, builds detached and
-  // resolves every reference, then throws the result away. Returns one message per failing file.
+  // resolves every reference, runs the content checks on what was built, then throws the result
+  // away. Returns one message per failing file, then one per problem a content check found.
   std::vector<std::string> CheckAll();
+  // A service's check of built objects (values that load but would fail at run time): called with
+  // the roots of every scene and template CheckAll builds, and the file they came from; appends
+  // one message per problem.
+  using ContentCheck = std::function<void(const std::vector<SceneObject*>& roots, const std::string& file,
+                                          std::vector<std::string>& problems)>;
+  void AddContentCheck(ContentCheck check);
   // Names of scene files present (without .json).
   std::vector<std::string> SceneNames() const;
 
@@ -111,6 +118,8 @@ class Scenes {
   struct Impl;
   bool StartBuild(SceneLoad& load);
   bool StepBuild(SceneLoad& load, size_t budget);
+  void RunContentChecks(const std::vector<SceneObject*>& roots, const std::string& file,
+                        std::vector<std::string>& problems);
   void Activate(SceneLoad& load);
   Engine& engine_;
   std::string root_;

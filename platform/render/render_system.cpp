@@ -17,6 +17,7 @@
 #include "platform/render/light.h"
 #include "platform/render/render.h"
 #include "platform/render/renderer.h"
+#include "platform/render/terrain.h"
 
 #ifndef FL_GENERATED_TEXTURE_DIR
 #define FL_GENERATED_TEXTURE_DIR "generated/textures"
@@ -414,6 +415,22 @@ std::shared_ptr<Material> RenderSystem::LoadMaterialAsset(Engine& engine, const 
   return nullptr;
 }
 
+namespace {
+
+// --check-content: a terrain layer's texture must be a plain file name in the texture folder
+// (at run time a bad one draws as a checker).
+void CheckTerrainTextureNames(const std::vector<SceneObject*>& roots, const std::string& file,
+                              std::vector<std::string>& problems) {
+  for (SceneObject* root : roots)
+    for (Terrain* terrain : root->GetComponentsInChildren<Terrain>(true))
+      for (const TerrainLayer& layer : terrain->layers)
+        if (!layer.texture.empty() && !IsValidAssetName(StripPng(layer.texture)))
+          problems.push_back(file + ": \"" + terrain->object().Path() + "\" (Terrain): bad layer texture name \"" +
+                             layer.texture + "\" (a plain file name in the texture folder)");
+}
+
+}  // namespace
+
 RenderSystem& InstallRenderSystem(Engine& engine, std::unique_ptr<RenderSystem> system) {
   RenderSystem& rs = engine.AddService<RenderSystem>(std::move(system));
   RenderSystem* raw = &rs;
@@ -436,6 +453,7 @@ RenderSystem& InstallRenderSystem(Engine& engine, std::unique_ptr<RenderSystem> 
   engine.scenes().RegisterSettings("render", [raw](const Value& v, std::string& error) {
     return raw->ReadSceneSettings(v, error);
   });
+  engine.scenes().AddContentCheck(CheckTerrainTextureNames);
   return rs;
 }
 

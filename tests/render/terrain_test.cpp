@@ -2,9 +2,14 @@
 // heights, painting layers from the shape, and the Terrain component's placement in the world.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
+#include "platform/core/scene.h"
 #include "platform/render/camera.h"
 #include "platform/render/terrain.h"
 #include "tests/render/render_fixture.h"
@@ -129,6 +134,22 @@ TEST_F(TerrainComponent, GridSizesFromContentAreBounded) {
   d.SetAlphamapResolution(100000, 100000);
   EXPECT_EQ(d.heightmapResolution(), TerrainData::kMaxHeightmapResolution);
   EXPECT_EQ(d.alphamapWidth(), TerrainData::kMaxAlphamapResolution);
+}
+
+TEST_F(TerrainComponent, CheckContentFindsABadLayerTextureName) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("fl_terrain_check_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "scenes");
+  fs::create_directories(dir / "templates");
+  std::ofstream(dir / "scenes" / "Field.json") << R"({"objects": [{"name": "Ground", "components": [
+    {"type": "Terrain", "layers": [{"texture": "terrain_grass"}, {"texture": "../../../outside"}]}]}]})";
+  engine.scenes().SetContentRoot(dir.string());
+  std::vector<std::string> problems = engine.scenes().CheckAll();
+  fs::remove_all(dir);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("Field.json: \"/Ground\" (Terrain): bad layer texture name \"../../../outside\""),
+            std::string::npos)
+      << problems[0];
 }
 
 TEST(TerrainData, FarAndNotANumberPointsReadTheEdges) {
