@@ -40,6 +40,12 @@ seed() {  # seed TARGET FILE...: copies the files into the target's corpus
 }
 seed fuzz_scene content/scenes/*.json content/templates/*.json tests/*/data/scenes/*.json tests/*/data/templates/*.json
 seed fuzz_script fuzz/seeds/script/* tests/presentation/*.script
+# The scripts the tests write inline (raw string literals that hold script commands).
+mkdir -p "$build/corpus/fuzz_script"
+perl -0777 -ne 'while (/R"\((.*?)\)"/sg) { my $b = $1;
+    next unless $b =~ /^(wait|expect|press|hold|set|send|print|click|axis|quit)\b/m;
+    $n++; my $f = $ARGV; $f =~ s{.*/}{}; open(my $o, ">", "'"$build"'/corpus/fuzz_script/seed-$f-$n") or die; print $o $b; }' \
+  tests/*/*.cpp
 seed fuzz_recording fuzz/seeds/recording/*
 seed fuzz_bindings content/input/bindings.json
 seed fuzz_prefs fuzz/seeds/prefs/*
@@ -47,7 +53,10 @@ seed fuzz_prefs fuzz/seeds/prefs/*
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
+passed=0
+failed=0
 for t in "${targets[@]}"; do
+  before=$status
   corpus="$build/corpus/$t"
   regressions="fuzz/regressions/$t"
   mkdir -p "$corpus" "$build/artifacts/$t"
@@ -69,5 +78,7 @@ for t in "${targets[@]}"; do
     tail -40 "$build/$t.regress.log"
     status=1
   fi
+  if [ "$status" = "$before" ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 done
+echo "fuzz: $passed passed, $failed failed"
 exit $status
