@@ -3,7 +3,8 @@ FL_PACKAGES=(cmake ninja-build g++ pkg-config ccache
   libsdl2-dev libbullet-dev librecast-dev libimgui-dev libopenal-dev nlohmann-json3-dev
   libsqlite3-dev libglm-dev libstb-dev libegl-dev libgles-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth libgl1-mesa-dri mesa-utils fonts-dejavu-core)
+  xvfb xauth libgl1-mesa-dri mesa-utils fonts-dejavu-core
+  clang-14 libclang-rt-14-dev)  # clang and its libFuzzer runtime: tools/fuzz.sh
 
 fl_ensure_packages() {
   local missing=()

@@ -1,6 +1,7 @@
 #include "game/gameplay/game_controller.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/menu/ui_controller.h"
 #include "game/progress/constant.h"
@@ -28,6 +29,17 @@ void GameController::OnCreate() {
   fl::Prefs& prefs = Constant::Store();
   if (!prefs.HasKey(Constant::kSensitivity)) prefs.SetFloat(Constant::kSensitivity, kDefaultSensitivity);
   float stored = prefs.GetFloat(Constant::kSensitivity, kDefaultSensitivity);
+  // Only a damaged or edited file holds a value no slider gives: NaN or infinite would stop the
+  // look, a huge one would spin the view.
+  if (!std::isfinite(stored)) {
+    fl::LogWarning("Stored Sensitivity is not a number; using " + std::to_string(kDefaultSensitivity));
+    stored = kDefaultSensitivity;
+  } else if (stored < 0 || stored > kMaxStoredSensitivity) {
+    float clamped = stored < 0 ? 0.0f : kMaxStoredSensitivity;
+    fl::LogWarning("Stored Sensitivity = " + std::to_string(stored) + " is outside 0.." +
+                   std::to_string(kMaxStoredSensitivity) + "; using " + std::to_string(clamped));
+    stored = clamped;
+  }
   ApplySensitivity(stored);
   if (fl::Slider* slider = sensitivitySlider.get()) slider->SetValueWithoutNotify(stored);
   if (!playerWeaponComponent) playerWeaponComponent = engine().FindObjectOfType<fl::PlayerWeapons>(true);

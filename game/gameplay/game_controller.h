@@ -3,7 +3,9 @@
 //
 // Contract:
 // - At creation: when "Sensitivity" is absent from the preference store it is seeded with 0.9;
-//   then the stored value (whatever it is, 0 included) becomes the look component's sensitivity.
+//   then the stored value (0 included) becomes the look component's sensitivity. A value no
+//   slider gives (NaN or infinite: the default 0.9; below 0 or above kMaxStoredSensitivity:
+//   clamped) is corrected with a log line.
 // - CHANGESensitivity(value) stores the value and applies it at once; no range check. A control
 //   of the scene (the pause screen's look-sensitivity slider) calls it.
 // - sensitivitySlider (optional): after the stored value is applied at creation, the slider is set
@@ -36,6 +38,8 @@ class Slider;
 class GameController : public fl::Component, public fl::shooter::ChosenGunSource {
  public:
   static constexpr float kDefaultSensitivity = 0.9f;
+  // A stored sensitivity is read within 0..kMaxStoredSensitivity (NaN reads as the default).
+  static constexpr float kMaxStoredSensitivity = 10.0f;
 
   fl::Ref<fl::PlayerWeapons> playerWeaponComponent;
   fl::Ref<SmoothMouseLook> smoothMouseLookComponent;

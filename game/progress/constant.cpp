@@ -40,7 +40,16 @@ void Constant::SetTotalLevelsUnlock() {
   Store().SetInt(UnlockKey(SelectedMission), unlocked + 1);
 }
 
-int Constant::GetTotalCash() { return Store().GetInt(kTotalCash, 0); }
+int Constant::GetTotalCash() {
+  int stored = Store().GetInt(kTotalCash, 0);
+  // The game never stores a negative balance; only a damaged or edited file holds one, and it
+  // must not be shown or spent.
+  if (stored < 0) {
+    fl::LogWarning("Stored " + std::string(kTotalCash) + " = " + std::to_string(stored) + " is negative; using 0");
+    stored = 0;
+  }
+  return stored;
+}
 
 void Constant::SetTotalCash(int newCount) {
   // 64-bit sum, saturated: a large balance must not wrap around to a negative one.

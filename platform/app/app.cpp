@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -61,23 +62,33 @@ class AppServices : public Application {
   std::string platform_;
 };
 
-bool ReadText(const std::string& path, std::string& text) {
+// Reads a script or recording. Only a regular file is opened: a folder is no script, and opening a
+// FIFO or device could block or never end.
+bool ReadText(const std::string& path, std::string& text, std::string& why) {
+  std::error_code ec;
+  auto status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status)) return why = "no such file", false;
+  if (!std::filesystem::is_regular_file(status)) return why = "not a regular file", false;
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  if (!in) return why = "cannot be opened", false;
   std::stringstream ss;
   ss << in.rdbuf();
   text = ss.str();
   return true;
 }
 
-// A recording is itself a script: the same seed, frame time and first scene, then every input
-// action at the frame it happened, then the frame the run ended at.
+// A recording is itself a script: the same seed, frame time and first scene, and the flags that
+// change the run (ads, and the window size of a windowed run), then every input action at the
+// frame it happened, then the frame the run ended at.
 std::string RecordingText(const CommandLine& cl, uint32_t seed, const std::vector<std::pair<int64_t, std::string>>& actions,
                           int64_t lastFrame) {
   std::ostringstream out;
   char dt[32];
   std::snprintf(dt, sizeof dt, "%.9g", static_cast<double>(cl.run.fixedFrameTime));
-  out << "# frontline-record seed=" << seed << " dt=" << dt << " scene=" << cl.scene << "\n";
+  out << "# frontline-record seed=" << seed << " dt=" << dt << " scene=" << cl.scene
+      << " ads=" << (cl.run.adsEnabled ? "on" : "off");
+  if (!cl.run.headless) out << " size=" << cl.run.width << "x" << cl.run.height;
+  out << "\n";
   int64_t frame = 1;
   for (auto& [at, text] : actions) {
     if (at > frame) out << "wait-frames " << (at - frame) << "\n";
@@ -89,25 +100,70 @@ std::string RecordingText(const CommandLine& cl, uint32_t seed, const std::vecto
   return out.str();
 }
 
-// Reads "seed=", "dt=" and "scene=" from a recording's first line.
-void ApplyRecordingHeader(const std::string& text, CommandLine& cl) {
+// Reads "seed=", "dt=", "scene=", "ads=" and "size=" from a recording's first line, each checked
+// as its command-line flag is. A seed or size given on the command line wins.
+bool ApplyRecordingHeader(const std::string& text, CommandLine& cl, std::string& error) {
   std::string first = text.substr(0, text.find('\n'));
-  if (first.rfind("# frontline-record", 0) != 0) return;
+  if (first.rfind("# frontline-record", 0) != 0) return true;
   std::istringstream words(first.substr(18));
   std::string w;
   while (words >> w) {
     auto eq = w.find('=');
     if (eq == std::string::npos) continue;
     std::string key = w.substr(0, eq), val = w.substr(eq + 1);
-    if (key == "seed" && !cl.run.seedGiven) {
-      cl.run.seed = static_cast<uint32_t>(std::strtoul(val.c_str(), nullptr, 10));
-      cl.run.seedGiven = true;
+    auto bad = [&](const char* what) {
+      error = "the recording's header has a bad " + key + " (" + what + "), got \"" + val + "\"";
+      return false;
+    };
+    int64_t n = 0;
+    if (key == "seed") {
+      if (!ParseWholeNumber(val, 0, 4294967295, n)) return bad("a whole number from 0 to 4294967295");
+      if (!cl.run.seedGiven) {
+        cl.run.seed = static_cast<uint32_t>(n);
+        cl.run.seedGiven = true;
+      }
     } else if (key == "dt") {
-      cl.run.fixedFrameTime = std::strtof(val.c_str(), nullptr);
+      if (!ParseFrameTime(val, cl.run.fixedFrameTime)) return bad("a frame time between 0 and 1 second");
     } else if (key == "scene") {
+      if (val.empty()) return bad("a scene name");
       cl.scene = val;
+    } else if (key == "ads") {
+      if (val != "on" && val != "off") return bad("on or off");
+      cl.run.adsEnabled = val == "on";
+    } else if (key == "size") {
+      int width = 0, height = 0;
+      if (!ParseWindowSize(val, width, height)) return bad("WIDTHxHEIGHT");
+      if (!cl.sizeGiven) {
+        cl.run.width = width;
+        cl.run.height = height;
+      }
     }
   }
+  return true;
+}
+
+// A preference file given on the command line must be a regular file or not exist yet: a device,
+// FIFO or folder there is refused before anything opens, moves or creates it. The store checks
+// the same again (and its log and journal beside it).
+std::string PrefsFlagProblem(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::file_status st = fs::status(path, ec);
+  if (fs::exists(st) ? !fs::is_regular_file(st) : fs::is_symlink(fs::symlink_status(path, ec)))
+    return "--prefs " + path + " is not a regular file";
+  for (const char* sidecar : {"-wal", "-shm", "-journal"}) {
+    fs::file_status side = fs::status(path + sidecar, ec);
+    if (fs::exists(side) && !fs::is_regular_file(side)) return "--prefs " + path + sidecar + " is not a regular file";
+  }
+  return {};
+}
+
+bool HasCommand(const std::string& script) {
+  std::istringstream in(script);
+  std::string line;
+  while (std::getline(in, line))
+    if (!SplitScriptWords(line).empty()) return true;
+  return false;
 }
 
 }  // namespace
@@ -142,15 +198,25 @@ int RunFrontline(const std::vector<std::string>& args) {
     std::printf("Frontline %s\n", FL_VERSION);
     return 0;
   }
+  if (!cl.run.prefsPath.empty()) {
+    if (std::string problem = PrefsFlagProblem(cl.run.prefsPath); !problem.empty()) {
+      std::fprintf(stderr, "frontline: %s\n", problem.c_str());
+      return 2;
+    }
+  }
   std::string scriptText, scriptName;
   bool deviceReplay = false;
+  std::string why;
   if (!cl.replayFile.empty()) {
-    if (!ReadText(cl.replayFile, scriptText)) {
-      std::fprintf(stderr, "frontline: cannot read the recording %s\n", cl.replayFile.c_str());
+    if (!ReadText(cl.replayFile, scriptText, why)) {
+      std::fprintf(stderr, "frontline: cannot read the recording %s (%s)\n", cl.replayFile.c_str(), why.c_str());
       return 2;
     }
     if (scriptText.rfind("# frontline-record", 0) == 0) {
-      ApplyRecordingHeader(scriptText, cl);
+      if (!ApplyRecordingHeader(scriptText, cl, error)) {
+        std::fprintf(stderr, "frontline: %s: %s\n", cl.replayFile.c_str(), error.c_str());
+        return 2;
+      }
       scriptName = cl.replayFile;
     } else {
       // A whole-frame recording of the input devices (made by a windowed run).
@@ -158,8 +224,12 @@ int RunFrontline(const std::vector<std::string>& args) {
       deviceReplay = true;
     }
   } else if (!cl.scriptFile.empty()) {
-    if (!ReadText(cl.scriptFile, scriptText)) {
-      std::fprintf(stderr, "frontline: cannot read the script %s\n", cl.scriptFile.c_str());
+    if (!ReadText(cl.scriptFile, scriptText, why)) {
+      std::fprintf(stderr, "frontline: cannot read the script %s (%s)\n", cl.scriptFile.c_str(), why.c_str());
+      return 2;
+    }
+    if (!HasCommand(scriptText)) {
+      std::fprintf(stderr, "frontline: %s: the script has no commands\n", cl.scriptFile.c_str());
       return 2;
     }
     scriptName = cl.scriptFile;
@@ -208,7 +278,7 @@ int RunFrontline(const std::vector<std::string>& args) {
       ScriptHooks hooks;
       for (auto& provider : HookProviders()) provider(engine, hooks);
       std::unique_ptr<ScriptRunner> runner;
-      if (!scriptText.empty()) {
+      if (!scriptName.empty()) {
         runner = std::make_unique<ScriptRunner>(engine, hooks);
         if (!runner->Parse(scriptText, scriptName, error)) {
           std::fprintf(stderr, "frontline: %s\n", error.c_str());
@@ -231,6 +301,7 @@ int RunFrontline(const std::vector<std::string>& args) {
       }
       if (result == 0) {
         bool screenshotTaken = cl.screenshotFile.empty();
+        std::string stoppedBy;
         auto last = std::chrono::steady_clock::now();
         FrameTimer frameTimer;
         while (!engine.quitRequested()) {
@@ -259,9 +330,18 @@ int RunFrontline(const std::vector<std::string>& args) {
           engine.Frame(dt);
           if (!cl.timedemoFile.empty())
             frameTimer.Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count());
-          if (cl.frames >= 0 && engine.time().frameCount >= cl.frames) break;
-          if (cl.seconds >= 0 && engine.time().unscaledTimeExact + 1e-9 >= cl.seconds) break;
+          if (cl.frames >= 0 && engine.time().frameCount >= cl.frames) {
+            stoppedBy = "the run stopped at --frames " + std::to_string(cl.frames);
+            break;
+          }
+          if (cl.seconds >= 0 && engine.time().unscaledTimeExact + 1e-9 >= cl.seconds) {
+            char text[64];
+            std::snprintf(text, sizeof text, "the run stopped at --seconds %g", cl.seconds);
+            stoppedBy = text;
+            break;
+          }
         }
+        if (runner && !stoppedBy.empty()) runner->ReportCutShort(stoppedBy);
         if (runner && runner->failures() > 0) result = 1;
         // End of the run: the timedemo's wall-clock lines, then the hash of the state reached.
         if (!cl.timedemoFile.empty())

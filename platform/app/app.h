@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/app/script.h"
@@ -24,6 +25,7 @@ struct CommandLine {
   std::string replayFile;
   std::string screenshotFile;
   double screenshotAt = -1;
+  bool sizeGiven = false;  // --size was on the command line
   bool checkContent = false;
   bool hash = false;          // print the world-state hash at the end of the run
   std::string timedemoFile;   // replay this recording as fast as possible and time its frames
@@ -34,6 +36,13 @@ struct CommandLine {
 // Parses the arguments (argv[0] skipped). Returns false with a message for a bad flag or value.
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error);
 std::string UsageText();
+
+// Strict number forms shared by the command line, scripts and recording headers: the whole text
+// must be the number, in range.
+constexpr int64_t kMaxFrames = int64_t{1} << 40;
+bool ParseWholeNumber(std::string_view text, int64_t min, int64_t max, int64_t& out);
+bool ParseWindowSize(std::string_view text, int& width, int& height);  // "WxH", 160x120 to 16384x16384
+bool ParseFrameTime(const std::string& text, float& seconds);           // above 0, at most 1
 
 // Installs the hooks through which scripts press inputs, click buttons and take screenshots.
 // Each platform service library that can serve a hook fills it in at start-up.

@@ -1,3 +1,4 @@
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -14,6 +15,15 @@ bool ParseNumber(const std::string& s, double& out) {
 }
 
 }  // namespace
+
+bool ParseWholeNumber(std::string_view s, int64_t min, int64_t max, int64_t& out) {
+  if (s.empty() || s.front() == '+') return false;
+  int64_t v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size() || v < min || v > max) return false;
+  out = v;
+  return true;
+}
 
 std::string UsageText() {
   return "Usage: frontline [options]\n"
@@ -40,6 +50,24 @@ std::string UsageText() {
          "Exit status: 0 ok, 1 a script expectation failed, 2 bad flag, script line or file.\n";
 }
 
+bool ParseWindowSize(std::string_view v, int& width, int& height) {
+  size_t x = v.find('x');
+  int64_t w = 0, h = 0;
+  if (x == std::string_view::npos || !ParseWholeNumber(v.substr(0, x), 160, 16384, w) ||
+      !ParseWholeNumber(v.substr(x + 1), 120, 16384, h))
+    return false;
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+  return true;
+}
+
+bool ParseFrameTime(const std::string& v, float& out) {
+  double d = 0;
+  if (!ParseNumber(v, d) || d <= 0 || d > 1) return false;
+  out = static_cast<float>(d);
+  return true;
+}
+
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -53,6 +81,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
     };
     std::string v;
     double d = 0;
+    int64_t n = 0;
     if (a == "--headless") {
       out.run.headless = true;
     } else if (a == "--help" || a == "-h") {
@@ -69,11 +98,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       if (!value(out.scene)) return false;
     } else if (a == "--frames") {
       if (!value(v)) return false;
-      if (!ParseNumber(v, d) || d < 0 || d != std::floor(d)) {
-        error = "--frames needs a whole number of frames, got \"" + v + "\"";
+      if (!ParseWholeNumber(v, 0, kMaxFrames, n)) {
+        error = "--frames needs a whole number of frames up to " + std::to_string(kMaxFrames) + ", got \"" + v + "\"";
         return false;
       }
-      out.frames = static_cast<int64_t>(d);
+      out.frames = n;
     } else if (a == "--seconds") {
       if (!value(v)) return false;
       if (!ParseNumber(v, d) || d < 0) {
@@ -83,18 +112,17 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       out.seconds = d;
     } else if (a == "--dt") {
       if (!value(v)) return false;
-      if (!ParseNumber(v, d) || d <= 0 || d > 1) {
+      if (!ParseFrameTime(v, out.run.fixedFrameTime)) {
         error = "--dt needs a frame time between 0 and 1 second, got \"" + v + "\"";
         return false;
       }
-      out.run.fixedFrameTime = static_cast<float>(d);
     } else if (a == "--seed") {
       if (!value(v)) return false;
-      if (!ParseNumber(v, d) || d < 0 || d > 4294967295.0 || d != std::floor(d)) {
+      if (!ParseWholeNumber(v, 0, 4294967295, n)) {
         error = "--seed needs a whole number from 0 to 4294967295, got \"" + v + "\"";
         return false;
       }
-      out.run.seed = static_cast<uint32_t>(d);
+      out.run.seed = static_cast<uint32_t>(n);
       out.run.seedGiven = true;
     } else if (a == "--prefs") {
       if (!value(out.run.prefsPath)) return false;
@@ -126,13 +154,13 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
     } else if (a == "--size") {
       if (!value(v)) return false;
       int w = 0, h = 0;
-      char x = 0;
-      if (std::sscanf(v.c_str(), "%d%c%d", &w, &x, &h) != 3 || x != 'x' || w < 160 || h < 120 || w > 16384 || h > 16384) {
-        error = "--size needs WIDTHxHEIGHT, got \"" + v + "\"";
+      if (!ParseWindowSize(v, w, h)) {
+        error = "--size needs WIDTHxHEIGHT (160x120 to 16384x16384), got \"" + v + "\"";
         return false;
       }
       out.run.width = w;
       out.run.height = h;
+      out.sizeGiven = true;
     } else {
       error = "unknown option \"" + a + "\"";
       return false;

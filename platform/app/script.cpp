@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "platform/app/app.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
@@ -51,18 +52,6 @@ const CommandForm* FindCommand(const std::string& name) {
   return nullptr;
 }
 
-// A word as a script line must spell it to read it back: quoted when it holds a space, a quote,
-// a backslash or a comment mark ("Mouse X" stays one word in a recording).
-std::string ScriptWord(const std::string& word) {
-  if (!word.empty() && word != "/" && word.find_first_of(" \t\r\"\\#") == std::string::npos) return word;
-  std::string quoted = "\"";
-  for (char c : word) {
-    if (c == '"' || c == '\\') quoted += '\\';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
 bool IsOperator(const std::string& op) {
   return op == "==" || op == "!=" || op == "<" || op == "<=" || op == ">" || op == ">=";
 }
@@ -103,8 +92,13 @@ const Value* Step(const Value* v, const std::string& steps, std::string& error) 
         error = "missing ]";
         return nullptr;
       }
-      int index = std::atoi(steps.substr(i + 1, j - i - 1).c_str());
-      if (!v->IsArray() || index < 0 || static_cast<size_t>(index) >= v->AsArray().size()) {
+      int64_t index = -1;
+      std::string indexText = steps.substr(i + 1, j - i - 1);
+      if (!ParseWholeNumber(indexText, 0, INT32_MAX, index)) {
+        error = "bad index [" + indexText + "]";
+        return nullptr;
+      }
+      if (!v->IsArray() || static_cast<size_t>(index) >= v->AsArray().size()) {
         error = "index " + std::to_string(index) + " is out of range";
         return nullptr;
       }
@@ -175,6 +169,20 @@ bool Compare(const Value& a, const std::string& op, const Value& b, std::string&
 }
 
 }  // namespace
+
+std::string QuoteScriptWord(const std::string& word) {
+  // A lone "/" would read back as the command separator.
+  bool plain = !word.empty() && word != "/";
+  for (char c : word)
+    if (c == ' ' || c == '\t' || c == '\r' || c == '"' || c == '#' || c == '\\') plain = false;
+  if (plain) return word;
+  std::string out = "\"";
+  for (char c : word) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
 
 std::vector<std::string> SplitScriptWords(const std::string& line) {
   std::vector<std::string> words;
@@ -333,11 +341,15 @@ bool ScriptRunner::Parse(const std::string& text, const std::string& fileName, s
     }
     for (auto& p : parts) {
       if (p.empty()) return bad("empty command");
+      // Each command keeps its own text (not the whole line), so a line of many commands costs
+      // memory in proportion to its length.
+      std::string own;
+      for (auto& w : p) own += (own.empty() ? "" : " ") + QuoteScriptWord(w);
       const CommandForm* fieldPath = FindCommand(p[0]);
       if (!fieldPath) return bad("unknown command \"" + p[0] + "\"");
       int nargs = static_cast<int>(p.size()) - 1;
       if (nargs < fieldPath->minArgs || nargs > fieldPath->maxArgs) return bad(std::string("usage: ") + fieldPath->usage);
-      ScriptLine line{number, p[0], std::vector<std::string>(p.begin() + 1, p.end()), raw};
+      ScriptLine line{number, p[0], std::vector<std::string>(p.begin() + 1, p.end()), std::move(own)};
       // A value is the rest of the line, so "[1, 2, 3]" needs no quotes.
       size_t valueAt = line.command == "set" ? 1 : (line.command == "send" || line.command == "expect") ? 2 : 0;
       if (valueAt > 0 && line.args.size() > valueAt + 1) {
@@ -349,8 +361,13 @@ bool ScriptRunner::Parse(const std::string& text, const std::string& fileName, s
       if ((line.command == "wait" || line.command == "axis") && !ParseFloat(line.args.back(), f))
         return bad("expected a number, got \"" + line.args.back() + "\"");
       if (line.command == "wait" && f < 0) return bad("a wait cannot be negative");
-      if (line.command == "wait-frames" && (std::atoi(line.args[0].c_str()) < 0 || !ParseFloat(line.args[0], f)))
-        return bad("expected a frame count");
+      int64_t frames = 0;
+      if (line.command == "wait-frames" && !ParseWholeNumber(line.args[0], 0, kMaxFrames, frames))
+        return bad("expected a whole number of frames, got \"" + line.args[0] + "\"");
+      bool inputLine = line.command == "press" || line.command == "hold" || line.command == "release" ||
+                       line.command == "axis";
+      if (inputLine && hooks_.inputKnown && !hooks_.inputKnown(line.args[0]))
+        return bad("no input named \"" + line.args[0] + "\" (not bound, nor set by a touch control)");
       if ((line.command == "wait-scene" || line.command == "wait-log") && nargs == 2 && !ParseFloat(line.args[1], f))
         return bad("expected a timeout in seconds, got \"" + line.args[1] + "\"");
       if (line.command == "expect") {
@@ -361,7 +378,19 @@ bool ScriptRunner::Parse(const std::string& text, const std::string& fileName, s
       lines_.push_back(std::move(line));
     }
   }
+  if (lines_.empty()) {
+    error = fileName + ": the script has no commands";
+    return false;
+  }
   return true;
+}
+
+void ScriptRunner::ReportCutShort(const std::string& why) {
+  if (finished_) return;
+  if (waitLine_) Fail(*waitLine_, "never finished: " + why);
+  for (size_t i = next_; i < lines_.size(); ++i)
+    if (lines_[i].command == "expect") Fail(lines_[i], "never ran: " + why);
+  finished_ = true;
 }
 
 void ScriptRunner::Print(const std::string& text) {
@@ -424,7 +453,7 @@ bool ScriptRunner::Run(const ScriptLine& line) {
   const auto& a = line.args;
   const Time& t = engine_.time();
   std::string err;
-  auto record = [&] { actions_.emplace_back(t.frameCount + 1, line.text.substr(0, line.text.find('#'))); };
+  auto record = [&] { actions_.emplace_back(t.frameCount + 1, line.text); };
   auto recordOne = [&](const std::string& text) { actions_.emplace_back(t.frameCount + 1, text); };
   if (cmd == "wait") {
     float s = std::strtof(a[0].c_str(), nullptr);
@@ -434,7 +463,9 @@ bool ScriptRunner::Run(const ScriptLine& line) {
   }
   if (cmd == "wait-frames") {
     waitLine_ = &line;
-    waitUntilFrame_ = t.frameCount + std::atoi(a[0].c_str());
+    int64_t frames = 0;
+    ParseWholeNumber(a[0], 0, kMaxFrames, frames);  // checked by Parse
+    waitUntilFrame_ = t.frameCount + frames;
     return true;
   }
   if (cmd == "wait-scene" || cmd == "wait-log") {
@@ -461,7 +492,7 @@ bool ScriptRunner::Run(const ScriptLine& line) {
       return true;
     }
     if (cmd == "press") pressed_.push_back(a[0]);
-    recordOne(cmd + " " + ScriptWord(a[0]));
+    recordOne(cmd + " " + QuoteScriptWord(a[0]));
     return true;
   }
   if (cmd == "axis") {
@@ -469,7 +500,7 @@ bool ScriptRunner::Run(const ScriptLine& line) {
       Fail(line, hooks_.axis ? err : "no input service in this run");
       return true;
     }
-    recordOne("axis " + ScriptWord(a[0]) + " " + a[1]);
+    recordOne("axis " + QuoteScriptWord(a[0]) + " " + a[1]);
     return true;
   }
   if (cmd == "click") {
@@ -483,7 +514,7 @@ bool ScriptRunner::Run(const ScriptLine& line) {
       return true;
     }
     if (!hooks_.click(*o, err)) Fail(line, err);
-    recordOne("click " + ScriptWord(a[0]));
+    recordOne("click " + QuoteScriptWord(a[0]));
     return true;
   }
   if (cmd == "send") {
@@ -493,8 +524,11 @@ bool ScriptRunner::Run(const ScriptLine& line) {
       return true;
     }
     Value arg = a.size() > 2 ? ParseLiteral(a[2]) : Value();
+    int64_t refusedBefore = BadMessageArgumentCount();
     if (!o->SendMessage(a[1], arg, SendOptions::DontRequireReceiver))
       Fail(line, "\"" + a[0] + "\" has no receiver for " + a[1]);
+    else if (BadMessageArgumentCount() != refusedBefore)
+      Fail(line, a[1] + " cannot take the argument " + arg.ToJson());
     record();
     return true;
   }

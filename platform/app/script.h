@@ -20,12 +20,16 @@
 //
 // Contract:
 // - Parse() checks every line before the run starts; a bad line is an error naming its number.
+//   A script without a single command is bad. Counts are whole numbers in full ("2.5", "1e3"
+//   are bad). An input name that the input service does not know (hook inputKnown) is bad.
 // - The value of set, send and expect is the rest of the line ("set /A:T.v [1, 2, 3]").
 // - "Transform" names an object's pose in field paths: position, localPosition, eulerAngles,
 //   localEulerAngles, localScale (read and written).
 // - Commands between two waits run at the start of the same frame, before its input poll.
 // - A failed expect is reported with its line number and the run goes on; a wait that times out
-//   counts as a failed expectation. The run's result is 0 when every expectation held, 1 otherwise.
+//   counts as a failed expectation, and so does a message whose argument its receiver refuses.
+//   A run stopped (by --frames or --seconds) before the script ended fails its unfinished wait
+//   and every expect that never ran (ReportCutShort). The run's result is 0 when every expectation held, 1 otherwise.
 // - Input, clicks and screenshots go through hooks (ScriptHooks) that the app wires to the input,
 //   UI and render services, so the runner itself needs only the engine core.
 #pragma once
@@ -47,12 +51,14 @@ struct ScriptLine {
   int number = 0;
   std::string command;
   std::vector<std::string> args;
-  std::string text;  // the line as written, for messages
+  std::string text;  // the command as written (one of a line's "/"-separated commands), for messages
 };
 
 struct ScriptHooks {
   std::function<bool(const std::string& name, std::string& error)> press, hold, release;
   std::function<bool(const std::string& name, float value, std::string& error)> axis;
+  // Whether an input name is known (bound, or set by a touch control); unset: every name is.
+  std::function<bool(const std::string& name)> inputKnown;
   std::function<bool(SceneObject& object, std::string& error)> click;
   // Returns false with a note when there is no renderer.
   std::function<bool(const std::string& path, std::string& note)> screenshot;
@@ -62,8 +68,10 @@ struct ScriptHooks {
   std::function<void()> stopRecording;
 };
 
-// Splits a line into words; double quotes group words and allow \" inside.
+// Splits a line into words; double quotes group words and allow \" and \\ inside.
 std::vector<std::string> SplitScriptWords(const std::string& line);
+// The word as a script line must hold it: quoted when it has spaces, quotes, # or \, or is empty.
+std::string QuoteScriptWord(const std::string& word);
 // Reads "path:Type.field" (with [i] or .name steps into arrays and records) as a Value.
 std::optional<Value> ReadFieldByPath(Engine& engine, const std::string& fieldPath, std::string& error);
 bool WriteFieldByPath(Engine& engine, const std::string& fieldPath, const Value& value, std::string& error);
@@ -78,6 +86,8 @@ class ScriptRunner {
   // script has ended (its last line ran or it quit).
   bool BeforeFrame();
   bool finished() const { return finished_; }
+  // The run stopped before the script ended: fails the current wait and the expects not yet run.
+  void ReportCutShort(const std::string& why);
   int failures() const { return failures_; }
   // Lines printed by print and the failures, in order (also written to standard output).
   const std::vector<std::string>& output() const { return output_; }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <unordered_set>
 
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
@@ -89,31 +90,32 @@ SceneObject* Engine::CreateDetachedObject(std::string name) {
 }
 
 void Engine::DestroyDetached(SceneObject* root) {
-  std::vector<SceneObject*> tree;
+  std::unordered_set<const SceneObject*> tree;
   root->VisitTree([&](SceneObject& o) {
-    tree.push_back(&o);
+    tree.insert(&o);
     return true;
   });
   root->transform().SetParent(nullptr, false);
-  std::erase_if(detached_, [&](const std::unique_ptr<SceneObject>& p) {
-    return std::find(tree.begin(), tree.end(), p.get()) != tree.end();
-  });
+  std::erase_if(detached_, [&](const std::unique_ptr<SceneObject>& p) { return tree.count(p.get()) > 0; });
 }
 
 void Engine::AdoptObjects(const std::vector<SceneObject*>& roots) {
+  // One pass over the detached objects with a set of the trees: a large scene is adopted in time
+  // proportional to its size.
+  std::unordered_set<const SceneObject*> trees;
   for (SceneObject* root : roots) {
     root->VisitTree([&](SceneObject& o) {
-      auto it = std::find_if(detached_.begin(), detached_.end(),
-                             [&](const std::unique_ptr<SceneObject>& p) { return p.get() == &o; });
-      if (it != detached_.end()) {
-        owned_.push_back(std::move(*it));
-        detached_.erase(it);
-      }
+      trees.insert(&o);
       RegisterObject(&o);
       o.inWorld_ = true;
       return true;
     });
   }
+  std::erase_if(detached_, [&](std::unique_ptr<SceneObject>& p) {
+    if (!trees.count(p.get())) return false;
+    owned_.push_back(std::move(p));
+    return true;
+  });
   for (SceneObject* root : roots) CreateAndEnable(*root);
 }
 

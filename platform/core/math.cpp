@@ -378,7 +378,7 @@ float SmoothStep(float from, float to, float t) {
 
 float Round(float v) { return std::nearbyint(v); }  // default rounding mode: halves to even
 
-int RoundToInt(float v) { return static_cast<int>(std::nearbyint(v)); }
+int RoundToInt(float v) { return SaturateToInt(std::nearbyint(v)); }
 
 bool Approximately(float a, float b) {
   return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), 1.1920929e-7f * 8.0f);

@@ -223,9 +223,17 @@ float SmoothDampAngle(float current, float target, float& velocity, float smooth
 float SmoothStep(float from, float to, float t);
 // Rounds to the nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
 float Round(float v);
+// The whole number nearest to a float that is already whole: saturated to the int range (NaN
+// gives 0), since converting a value outside it is undefined.
+inline int SaturateToInt(float whole) {
+  if (!(whole == whole)) return 0;
+  if (whole >= 2147483647.0f) return 2147483647;
+  if (whole <= -2147483648.0f) return -2147483647 - 1;
+  return static_cast<int>(whole);
+}
 int RoundToInt(float v);
-inline int FloorToInt(float v) { return static_cast<int>(std::floor(v)); }
-inline int CeilToInt(float v) { return static_cast<int>(std::ceil(v)); }
+inline int FloorToInt(float v) { return SaturateToInt(std::floor(v)); }
+inline int CeilToInt(float v) { return SaturateToInt(std::ceil(v)); }
 inline float Sign(float v) { return v >= 0.0f ? 1.0f : -1.0f; }
 bool Approximately(float a, float b);
 // Angle wrapped to -360..360 and clamped to [lo, hi] (the look limits of a camera).

@@ -1,5 +1,6 @@
 #include "platform/core/registry.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -65,7 +66,14 @@ std::vector<const TypeInfo*> TypeRegistry::All() const {
   return out;
 }
 
+namespace {
+int64_t badMessageArguments = 0;
+}
+
+int64_t BadMessageArgumentCount() { return badMessageArguments; }
+
 void ReportBadMessageArgument(const std::string& message, const Value& v) {
+  ++badMessageArguments;
   LogError("Message \"" + message + "\" cannot take the argument " + v.ToJson());
 }
 
@@ -115,7 +123,7 @@ bool FieldCodec<LayerMask>::Read(const Value& v, LayerMask& out, FieldContext& c
   }
   if (v.IsNumber()) {
     double d = v.AsNumber();
-    if (d < -2147483648.0 || d > 4294967295.0 || d != static_cast<double>(static_cast<int64_t>(d)))
+    if (!(d >= -2147483648.0 && d <= 4294967295.0) || d != std::trunc(d))
       return ctx.Fail("expected a layer mask, got " + DescribeValue(v));
     out = LayerMask(static_cast<uint32_t>(static_cast<int64_t>(d)));
     return true;
@@ -123,7 +131,7 @@ bool FieldCodec<LayerMask>::Read(const Value& v, LayerMask& out, FieldContext& c
   if (v.IsArray()) {
     uint32_t mask = 0;
     for (auto& e : v.AsArray()) {
-      if (!e.IsNumber() || e.AsNumber() < 0 || e.AsNumber() > 31 || e.AsNumber() != static_cast<int>(e.AsNumber()))
+      if (!e.IsNumber() || !(e.AsNumber() >= 0 && e.AsNumber() <= 31) || e.AsNumber() != std::trunc(e.AsNumber()))
         return ctx.Fail("expected layer numbers 0..31 in the mask, got " + DescribeValue(e));
       mask |= 1u << static_cast<int>(e.AsNumber());
     }

@@ -31,6 +31,8 @@
 //   fl_link_whole_archive in CMake) so that no registration is dropped by the linker.
 #pragma once
 
+#include <cmath>
+
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -172,6 +174,8 @@ class TypeRegistry {
   std::vector<std::unique_ptr<TypeInfo>> types_;
 };
 
+std::string DescribeValue(const Value& v);  // "a string \"x\"", "a number 3", ... for messages
+
 // Message argument conversion.
 template <class A>
 bool ConvertArg(const Value& v, A& out) {
@@ -187,6 +191,18 @@ bool ConvertArg(const Value& v, A& out) {
   } else if constexpr (std::is_same_v<D, bool>) {
     if (v.IsBool()) { out = v.AsBool(); return true; }
     if (v.IsNumber()) { out = v.AsNumber() != 0; return true; }
+    return false;
+  } else if constexpr (std::is_integral_v<D>) {
+    if (v.IsNumber()) {
+      // Range first: converting a number that does not fit is undefined.
+      double d = v.AsNumber();
+      if (!(d >= static_cast<double>(std::numeric_limits<D>::min()) && d <= static_cast<double>(std::numeric_limits<D>::max())))
+        return false;
+      out = static_cast<D>(d);
+      return true;
+    }
+    if (v.IsBool()) { out = v.AsBool() ? 1 : 0; return true; }
+    if (v.IsNull()) { out = 0; return true; }
     return false;
   } else if constexpr (std::is_arithmetic_v<D>) {
     if (v.IsNumber()) { out = static_cast<D>(v.AsNumber()); return true; }
@@ -218,6 +234,25 @@ class TypeBuilder {
         return *this;
       }
     info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  // A number field that content may set only within [min, max] (sizes and counts that decide
+  // how much is allocated); a value outside is a load error naming the field.
+  template <class F>
+  TypeBuilder& Field(std::string name, F T::*member, F min, F max) {
+    static_assert(std::is_arithmetic_v<F>);
+    Field(name, member);
+    FieldInfo& f = *FindOwn(name);
+    f.read = [member, min, max](void* self, const Value& v, FieldContext& ctx) {
+      F value{};
+      if (!FieldCodec<F>::Read(v, value, ctx)) return false;
+      if (!(value >= min && value <= max))
+        return ctx.Fail("must be from " + FieldCodec<F>::Write(min).ToJson() + " to " + FieldCodec<F>::Write(max).ToJson() +
+                        ", got " + DescribeValue(v));
+      static_cast<T*>(self)->*member = value;
+      return true;
+    };
     return *this;
   }
 
@@ -275,10 +310,17 @@ class TypeBuilder {
     return *this;
   }
   static void ReportBadArgument(const std::string& message, const Value& v);
+  FieldInfo* FindOwn(const std::string& name) {
+    for (auto& f : info_.fields)
+      if (f.name == name) return &f;
+    return nullptr;
+  }
   TypeInfo& info_;
 };
 
 void ReportBadMessageArgument(const std::string& message, const Value& v);
+// How many message arguments were refused so far (the script runner turns one into a failure).
+int64_t BadMessageArgumentCount();
 template <class T>
 void TypeBuilder<T>::ReportBadArgument(const std::string& message, const Value& v) {
   ReportBadMessageArgument(message, v);
@@ -311,7 +353,6 @@ const TypeInfo& RegisterComponent(const char* name) {
 
 // ---- Codecs ------------------------------------------------------------------------------------
 
-std::string DescribeValue(const Value& v);  // "a string \"x\"", "a number 3", ... for messages
 
 template <>
 struct FieldCodec<bool> {
@@ -328,9 +369,8 @@ struct FieldCodec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I
   static bool Read(const Value& v, I& out, FieldContext& ctx) {
     if (!v.IsNumber()) return ctx.Fail("expected a whole number, got " + DescribeValue(v));
     double d = v.AsNumber();
-    if (d != static_cast<double>(static_cast<int64_t>(d)))
-      return ctx.Fail("expected a whole number, got " + DescribeValue(v));
-    if (d < static_cast<double>(std::numeric_limits<I>::min()) || d > static_cast<double>(std::numeric_limits<I>::max()))
+    if (!std::isfinite(d) || d != std::trunc(d)) return ctx.Fail("expected a whole number, got " + DescribeValue(v));
+    if (!(d >= static_cast<double>(std::numeric_limits<I>::min()) && d <= static_cast<double>(std::numeric_limits<I>::max())))
       return ctx.Fail("number " + v.ToJson() + " is out of range");
     out = static_cast<I>(d);
     return true;

@@ -20,10 +20,6 @@
 namespace fl {
 namespace fs = std::filesystem;
 
-namespace {
-
-// Scene and template names come from files, scripts and the command line: they name a file under
-// the content root and nothing else.
 bool IsValidAssetName(std::string_view name) {
   if (name.empty() || name.size() > 128) return false;
   for (char c : name) {
@@ -33,6 +29,8 @@ bool IsValidAssetName(std::string_view name) {
   }
   return name.find("..") == std::string_view::npos && name.front() != '.';
 }
+
+namespace {
 
 const std::vector<std::string>& ObjectKeys() {
   static const std::vector<std::string> keys = {"name",  "tag",        "layer",      "active",   "position",
@@ -73,6 +71,7 @@ struct SceneLoad::Build {
   bool immediate = false;
   std::vector<SceneObject*> roots;
   std::vector<Deferred> deferred;
+  size_t objectsMade = 0;
 };
 
 namespace {
@@ -118,8 +117,8 @@ class Builder {
       if (!obj) return nullptr;
       if (name) obj->SetName(name->AsString());
     } else {
-      obj = EngineLoop::Of(engine_).CreateDetachedObject(name->AsString());
-      if (parent) obj->transform().SetParent(&parent->transform(), false);
+      obj = NewObject(name->AsString(), parent, file, here, error);
+      if (!obj) return nullptr;
     }
     if (!pathRoot && !parent) pathRoot = nullptr;
 
@@ -158,8 +157,24 @@ class Builder {
   }
 
   std::vector<std::string> templateStack;
+  // Counts the objects made into `counter` (a scene load is built by several builders in turn).
+  void CountInto(size_t& counter) { created_ = &counter; }
 
  private:
+  // Every object of a build is made here, so that templates nesting templates cannot make an
+  // unbounded number of them.
+  SceneObject* NewObject(const std::string& name, SceneObject* parent, const std::string& file, const std::string& where,
+                         std::string& error) {
+    if (++*created_ > kMaxObjectsPerLoad) {
+      error = file + ": " + where + ": more than " + std::to_string(kMaxObjectsPerLoad) +
+              " objects in one load (templates nested too widely?)";
+      return nullptr;
+    }
+    SceneObject* obj = EngineLoop::Of(engine_).CreateDetachedObject(name);
+    if (parent) obj->transform().SetParent(&parent->transform(), false);
+    return obj;
+  }
+
   SceneObject* Fail(SceneObject* obj, SceneObject* parent) {
     if (!parent) EngineLoop::Of(engine_).DestroyDetached(obj);
     return nullptr;
@@ -212,8 +227,8 @@ class Builder {
       if (!root) return nullptr;
       root->SetName(name->AsString());
     } else {
-      root = EngineLoop::Of(engine_).CreateDetachedObject(name->AsString());
-      if (parent) root->transform().SetParent(&parent->transform(), false);
+      root = NewObject(name->AsString(), parent, path, "root " + Quote(name->AsString()), error);
+      if (!root) return nullptr;
     }
     const std::string where = "root " + Quote(name->AsString());
     for (auto& [key, v] : doc.AsObject()) {
@@ -416,6 +431,8 @@ class Builder {
   Scenes& scenes_;
   std::vector<Deferred>& deferred_;
   std::function<SceneObject*(std::string_view)> findAbsolute_;
+  size_t ownCount_ = 0;
+  size_t* created_ = &ownCount_;
 };
 
 // Absolute paths during a scene build name objects of the new scene, or objects that survive
@@ -560,7 +577,8 @@ bool Scenes::StartBuild(SceneLoad& load) {
       return false;
     }
     for (auto& [key, v] : settings->AsObject()) {
-      auto it = std::find_if(impl_->settings.begin(), impl_->settings.end(), [&](auto& p) { return p.first == key; });
+      const std::string& name = key;  // a lambda may not capture a structured binding in clang 14
+      auto it = std::find_if(impl_->settings.begin(), impl_->settings.end(), [&](auto& p) { return p.first == name; });
       if (it == impl_->settings.end()) {
         // Settings of a service this run does not have (a headless run has no renderer) are kept
         // for the services that exist; only a key no service knows is an error.
@@ -586,6 +604,7 @@ bool Scenes::StartBuild(SceneLoad& load) {
 bool Scenes::StepBuild(SceneLoad& load, size_t budget) {
   SceneLoad::Build& b = *load.build_;
   Builder builder(engine_, *this, b.deferred, NewSceneFinder(engine_, b.roots));
+  builder.CountInto(b.objectsMade);
   size_t total = b.objects->size();
   size_t end = std::min(total, b.next + budget);
   for (; b.next < end; ++b.next) {

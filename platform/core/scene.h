@@ -130,6 +130,16 @@ class Scenes {
 };
 
 // Parses JSON text into a Value; on failure returns nullopt and a message with line and column.
+// Scene, template, material and texture names come from files, scripts and the command line:
+// each names one file under its folder and nothing else (letters, digits, space, _ - and ., no
+// "..", no leading dot, at most 128 characters).
+bool IsValidAssetName(std::string_view name);
+
+// One scene load or template instance makes at most this many objects; more is an error.
+constexpr size_t kMaxObjectsPerLoad = 200000;
+
+// Arrays and objects nest at most kMaxJsonDepth levels; deeper is an error.
+constexpr int kMaxJsonDepth = 200;
 std::optional<Value> ParseJson(std::string_view text, std::string& error);
 
 }  // namespace fl

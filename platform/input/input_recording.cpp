@@ -1,6 +1,8 @@
 #include "platform/input/input_recording.h"
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "platform/core/scene.h"
@@ -50,9 +52,19 @@ bool ReadNames(const Value& v, std::vector<std::string>& out, std::string& error
   return true;
 }
 
+// A finite number that fits a float: a recording never holds NaN, infinities or overflow.
 bool ReadFloat(const Value& v, float& out) {
-  if (!v.IsNumber()) return false;
+  if (!v.IsNumber() || !(std::fabs(v.AsNumber()) <= std::numeric_limits<float>::max())) return false;
   out = static_cast<float>(v.AsNumber());
+  return true;
+}
+
+// A whole number in [min, max], range-checked before the conversion.
+bool ReadWhole(const Value& v, double min, double max, int& out) {
+  if (!v.IsNumber()) return false;
+  double d = v.AsNumber();
+  if (!(d >= min && d <= max) || d != std::trunc(d)) return false;
+  out = static_cast<int>(d);
   return true;
 }
 
@@ -71,7 +83,9 @@ bool ValueToFrame(const Value& v, InputFrame& f, std::string& error) {
   if (!v.IsObject()) return error = "expected a frame object", false;
   for (auto& [key, val] : v.AsObject()) {
     if (key == "dt") {
-      if (!ReadFloat(val, f.deltaTime)) return error = "\"dt\" must be a number", false;
+      // A real frame's duration: never negative, and a long stall is still under an hour.
+      if (!ReadFloat(val, f.deltaTime) || !(f.deltaTime >= 0 && f.deltaTime <= 3600))
+        return error = "\"dt\" must be a frame time from 0 to 3600 seconds", false;
     } else if (key == "held") {
       if (!ReadNames(val, f.held, error)) return false;
     } else if (key == "down") {
@@ -93,11 +107,9 @@ bool ValueToFrame(const Value& v, InputFrame& f, std::string& error) {
         PointerEvent e;
         if (!p.IsArray() || p.AsArray().size() != 6) return error = "a pointer event is [finger, phase, x, y, dx, dy]", false;
         auto& a = p.AsArray();
-        float finger;
-        if (!ReadFloat(a[0], finger) || !ParsePhase(a[1], e.phase) || !ReadFloat(a[2], e.position.x) ||
+        if (!ReadWhole(a[0], -1000000, 1000000, e.fingerId) || !ParsePhase(a[1], e.phase) || !ReadFloat(a[2], e.position.x) ||
             !ReadFloat(a[3], e.position.y) || !ReadFloat(a[4], e.delta.x) || !ReadFloat(a[5], e.delta.y))
           return error = "a pointer event is [finger, phase, x, y, dx, dy]", false;
-        e.fingerId = static_cast<int>(finger);
         f.pointer.push_back(e);
       }
     } else if (key == "mouse") {
@@ -170,10 +182,11 @@ bool InputRecording::FromText(std::string_view text, std::string& error) {
         error = "line 1: unsupported recording version";
         return false;
       }
-      if (screen && screen->IsArray() && screen->AsArray().size() == 2 && screen->AsArray()[0].IsNumber() &&
-          screen->AsArray()[1].IsNumber()) {
-        r.screenWidth = static_cast<int>(screen->AsArray()[0].AsNumber());
-        r.screenHeight = static_cast<int>(screen->AsArray()[1].AsNumber());
+      if (screen && (!screen->IsArray() || screen->AsArray().size() != 2 ||
+                     !ReadWhole(screen->AsArray()[0], 1, 16384, r.screenWidth) ||
+                     !ReadWhole(screen->AsArray()[1], 1, 16384, r.screenHeight))) {
+        error = "line 1: \"screen\" must be [width, height], each 1 to 16384";
+        return false;
       }
       haveHeader = true;
       continue;

@@ -66,7 +66,14 @@ std::unique_ptr<Prefs> OpenMemoryPrefs();
 
 // The store kept in the SQLite file at `path` (created when absent). Never fails: a damaged file is
 // moved aside and a fresh one started; if no file can be written, a memory store is returned.
-std::unique_ptr<Prefs> OpenPrefsFile(const std::filesystem::path& path);
+// Only a regular file, or a path where nothing is yet, is ever opened, moved or created (anything
+// else gives a memory store, the path untouched). A damaged file is moved aside only when it
+// starts with the database header or `gamesOwnPath` says it is the game's own default file: an
+// unrelated file named by mistake is never moved. A file whose size does not match its pages is
+// damaged; the values still readable from it are carried into the fresh file.
+std::unique_ptr<Prefs> OpenPrefsFile(const std::filesystem::path& path, bool gamesOwnPath = false);
+// Why `path` cannot be a preference file (it exists and is not a regular file), or "".
+std::string PrefsPathProblem(const std::filesystem::path& path);
 
 // $XDG_DATA_HOME/frontline/prefs.sqlite when XDG_DATA_HOME is an absolute path, else
 // $HOME/.local/share/frontline/prefs.sqlite. Creates the folder (a failure is logged and left for

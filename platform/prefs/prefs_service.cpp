@@ -8,7 +8,7 @@ namespace fl {
 std::unique_ptr<Prefs> OpenPrefsForRun(const RunConfig& config) {
   if (!config.prefsPath.empty()) return OpenPrefsFile(config.prefsPath);
   if (config.headless) return OpenMemoryPrefs();
-  return OpenPrefsFile(DefaultPrefsPath());
+  return OpenPrefsFile(DefaultPrefsPath(), /*gamesOwnPath=*/true);
 }
 
 FL_SERVICE_INSTALLER(Prefs, [](Engine& engine, const RunConfig& config) {

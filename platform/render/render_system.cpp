@@ -18,6 +18,7 @@
 #include "platform/render/light.h"
 #include "platform/render/render.h"
 #include "platform/render/renderer.h"
+#include "platform/render/terrain.h"
 
 #ifndef FL_GENERATED_TEXTURE_DIR
 #define FL_GENERATED_TEXTURE_DIR "generated/textures"
@@ -132,6 +133,13 @@ std::shared_ptr<Texture> RenderSystem::FindTexture(std::string_view rawName) {
   std::string name = StripPng(rawName);
   auto it = library_->textures.find(name);
   if (it != library_->textures.end()) return it->second;
+  if (!IsValidAssetName(name)) {
+    // A name such as "../../outside" must not reach a file outside the texture folder.
+    LogError("Texture name \"" + name + "\" is not a plain file name; using a checker texture");
+    auto checker = MakeChecker(name);
+    library_->textures[name] = checker;
+    return checker;
+  }
   std::string path = textureDirectory_ + "/" + name + ".png";
   PixelImage image;
   std::string error;
@@ -331,7 +339,11 @@ bool RenderSystem::MaterialFromValue(const Value& v, Material& m, std::string& e
     if (key == "color") ok = FieldCodec<Color>::Read(value, m.color, ctx);
     else if (key == "tint") ok = FieldCodec<Color>::Read(value, m.tint, ctx);
     else if (key == "emission") ok = FieldCodec<Color>::Read(value, m.emission, ctx);
-    else if (key == "texture") ok = FieldCodec<std::string>::Read(value, m.textureName, ctx);
+    else if (key == "texture") {
+      ok = FieldCodec<std::string>::Read(value, m.textureName, ctx);
+      if (ok && !m.textureName.empty() && !IsValidAssetName(StripPng(m.textureName)))
+        ok = ctx.Fail("bad texture name \"" + m.textureName + "\" (a plain file name in the texture folder)");
+    }
     else if (key == "tiling") ok = FieldCodec<Vector2>::Read(value, m.tiling, ctx);
     else if (key == "offset") ok = FieldCodec<Vector2>::Read(value, m.offset, ctx);
     else if (key == "blend") ok = FieldCodec<BlendMode>::Read(value, m.blend, ctx);
@@ -354,13 +366,19 @@ bool RenderSystem::MaterialFromValue(const Value& v, Material& m, std::string& e
 
 std::shared_ptr<Material> RenderSystem::LoadMaterialAsset(Engine& engine, const std::string& name, std::string& error) {
   if (HasMaterial(name)) return FindMaterial(name);
+  // A colour ("#rrggbb") or a plain file name: never a path out of the content folders.
+  const bool colour = !name.empty() && name[0] == '#';
+  if (!colour && !IsValidAssetName(name)) {
+    error = "bad material name \"" + name + "\" (a plain file name under materials/)";
+    return nullptr;
+  }
   namespace fs = std::filesystem;
   std::error_code ec;
   const std::string root = engine.scenes().contentRoot();
   const Value* desc = nullptr;
   std::string where;
   std::string own = root + "/materials/" + name + ".json";
-  if (fs::is_regular_file(own, ec)) {
+  if (!colour && fs::is_regular_file(own, ec)) {
     desc = engine.scenes().ReadFile(own, error);
     if (!desc) return nullptr;
     where = own;
@@ -388,7 +406,7 @@ std::shared_ptr<Material> RenderSystem::LoadMaterialAsset(Engine& engine, const 
     if (m.color.a < 1) m.blend = BlendMode::Transparent;
     return RegisterMaterial(name, std::move(m));
   }
-  if (fs::is_regular_file(textureDirectory_ + "/" + name + ".png", ec)) {
+  if (!colour && fs::is_regular_file(textureDirectory_ + "/" + name + ".png", ec)) {
     Material m(name);
     m.textureName = name;
     return RegisterMaterial(name, std::move(m));
@@ -397,6 +415,22 @@ std::shared_ptr<Material> RenderSystem::LoadMaterialAsset(Engine& engine, const 
           "/materials.json, not a \"#rrggbb\" colour and no generated texture of that name)";
   return nullptr;
 }
+
+namespace {
+
+// --check-content: a terrain layer's texture must be a plain file name in the texture folder
+// (at run time a bad one draws as a checker).
+void CheckTerrainTextureNames(const std::string& file, const std::vector<SceneObject*>& roots,
+                              std::vector<std::string>& problems) {
+  for (SceneObject* root : roots)
+    for (Terrain* terrain : root->GetComponentsInChildren<Terrain>(true))
+      for (const TerrainLayer& layer : terrain->layers)
+        if (!layer.texture.empty() && !IsValidAssetName(StripPng(layer.texture)))
+          problems.push_back(file + ": \"" + terrain->object().Path() + "\" (Terrain): bad layer texture name \"" +
+                             layer.texture + "\" (a plain file name in the texture folder)");
+}
+
+}  // namespace
 
 RenderSystem& InstallRenderSystem(Engine& engine, std::unique_ptr<RenderSystem> system) {
   RenderSystem& rs = EngineLoop::Of(engine).AddService<RenderSystem>(std::move(system));
@@ -410,10 +444,17 @@ RenderSystem& InstallRenderSystem(Engine& engine, std::unique_ptr<RenderSystem> 
   engine.assets().SetLoader<Material>(
       [raw, e](const std::string& name, std::string& error) { return raw->LoadMaterialAsset(*e, name, error); });
   engine.assets().SetLoader<Texture>(
-      [raw](const std::string& name, std::string&) { return raw->FindTexture(name); });
+      [raw](const std::string& name, std::string& error) -> std::shared_ptr<Texture> {
+        if (!IsValidAssetName(StripPng(name))) {
+          error = "bad texture name \"" + name + "\" (a plain file name in the texture folder)";
+          return nullptr;
+        }
+        return raw->FindTexture(name);
+      });
   engine.scenes().RegisterSettings("render", [raw](const Value& v, std::string& error) {
     return raw->ReadSceneSettings(v, error);
   });
+  engine.scenes().AddContentCheck(CheckTerrainTextureNames);
   return rs;
 }
 

@@ -19,6 +19,9 @@ float Lattice(int x, int z, int seed) { return static_cast<float>(Hash(x, z, see
 
 // Smooth value noise, 0..1.
 float ValueNoise(float x, float z, int seed) {
+  // Clamped before converting: a far-off or huge terrain must not overflow the lattice index.
+  x = std::isnan(x) ? 0 : Mathf::Clamp(x, -1e9f, 1e9f);
+  z = std::isnan(z) ? 0 : Mathf::Clamp(z, -1e9f, 1e9f);
   int x0 = static_cast<int>(std::floor(x)), z0 = static_cast<int>(std::floor(z));
   float fx = x - x0, fz = z - z0;
   fx = fx * fx * (3 - 2 * fx);
@@ -56,8 +59,8 @@ void TerrainLayer::Describe(TypeBuilder<TerrainLayer>& t) {
 void Terrain::Describe(TypeBuilder<Terrain>& t) {
   t.Base<Renderer>().AlsoKnownAs("Renderer");
   t.Field("size", &Terrain::size);
-  t.Field("heightmapResolution", &Terrain::heightmapResolution);
-  t.Field("alphamapResolution", &Terrain::alphamapResolution);
+  t.Field("heightmapResolution", &Terrain::heightmapResolution, 2, TerrainData::kMaxHeightmapResolution);
+  t.Field("alphamapResolution", &Terrain::alphamapResolution, 1, TerrainData::kMaxAlphamapResolution);
   t.Field("layers", &Terrain::layers);
   t.Field("heightmap", &Terrain::heightmap);
   t.Field("splatmap", &Terrain::splatmap);

@@ -18,7 +18,7 @@ void TerrainData::SetSize(Vector3 s) {
 }
 
 void TerrainData::SetHeightmapResolution(int samples) {
-  resolution_ = std::max(2, samples);
+  resolution_ = std::clamp(samples, 2, kMaxHeightmapResolution);
   heights_.assign(static_cast<size_t>(resolution_) * resolution_, 0.0f);
   ++version_;
 }
@@ -46,8 +46,9 @@ void TerrainData::SetHeights(int xBase, int zBase, const std::vector<std::vector
 }
 
 float TerrainData::SampleHeight(float localX, float localZ) const {
-  float gx = Mathf::Clamp(localX / size_.x, 0.0f, 1.0f) * (resolution_ - 1);
-  float gz = Mathf::Clamp(localZ / size_.z, 0.0f, 1.0f) * (resolution_ - 1);
+  // NaN reads the first sample rather than reaching the conversion below.
+  float gx = std::isnan(localX) ? 0.0f : Mathf::Clamp(localX / size_.x, 0.0f, 1.0f) * (resolution_ - 1);
+  float gz = std::isnan(localZ) ? 0.0f : Mathf::Clamp(localZ / size_.z, 0.0f, 1.0f) * (resolution_ - 1);
   int x0 = std::min(static_cast<int>(gx), resolution_ - 2);
   int z0 = std::min(static_cast<int>(gz), resolution_ - 2);
   float fx = gx - x0, fz = gz - z0;
@@ -75,8 +76,8 @@ void TerrainData::SetLayers(std::vector<TerrainLayer> layers) {
 }
 
 void TerrainData::SetAlphamapResolution(int width, int height) {
-  alphaWidth_ = std::max(1, width);
-  alphaHeight_ = std::max(1, height);
+  alphaWidth_ = std::clamp(width, 1, kMaxAlphamapResolution);
+  alphaHeight_ = std::clamp(height, 1, kMaxAlphamapResolution);
   int n = layerCount();
   alphas_.assign(static_cast<size_t>(alphaWidth_) * alphaHeight_ * n, 0.0f);
   for (size_t i = 0; i < alphas_.size(); i += n) alphas_[i] = 1.0f;
@@ -104,13 +105,15 @@ void TerrainData::SetAlphas(int x, int z, const std::vector<float>& w) {
 }
 
 std::vector<float> TerrainData::LayerAt(float localX, float localZ) const {
-  int x = static_cast<int>(localX / size_.x * alphaWidth_);
-  int z = static_cast<int>(localZ / size_.z * alphaHeight_);
-  // Points left of or below the terrain truncate towards 0 as well; clamp to the edge cells.
-  if (localX < 0) x = 0;
-  if (localZ < 0) z = 0;
-  x = std::clamp(x, 0, alphaWidth_ - 1);
-  z = std::clamp(z, 0, alphaHeight_ - 1);
+  // Clamped to the edge cells before converting (a far-off point must not overflow an int); NaN
+  // reads the first cell.
+  auto cell = [](float local, float size, int cells) {
+    float c = local / size * static_cast<float>(cells);
+    if (!(c >= 0)) return 0;
+    return c >= static_cast<float>(cells - 1) ? cells - 1 : static_cast<int>(c);
+  };
+  int x = cell(localX, size_.x, alphaWidth_);
+  int z = cell(localZ, size_.z, alphaHeight_);
   std::vector<float> out(layerCount());
   for (int l = 0; l < layerCount(); ++l) out[l] = GetAlpha(x, z, l);
   return out;

@@ -36,6 +36,10 @@ struct TerrainLayer {
 class TerrainData {
  public:
   static constexpr int kMaxLayers = 4;
+  // Grid sizes beyond these are refused from content and clamped in the setters: 4097 samples
+  // per side is 64 MB of heights, 4096 splat cells per side 256 MB of weights.
+  static constexpr int kMaxHeightmapResolution = 4097;
+  static constexpr int kMaxAlphamapResolution = 4096;
 
   TerrainData();
 
@@ -43,7 +47,7 @@ class TerrainData {
   void SetSize(Vector3 s);
 
   int heightmapResolution() const { return resolution_; }
-  // Resizes the grid (at least 2 samples per side), resetting the heights to 0.
+  // Resizes the grid (2 to kMaxHeightmapResolution samples per side), resetting the heights to 0.
   void SetHeightmapResolution(int samples);
   float GetHeight(int x, int z) const;  // 0..1, clamped indices
   void SetHeight(int x, int z, float h);

@@ -5,11 +5,15 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "platform/app/app.h"
 #include "platform/app/application.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
+#include "platform/core/scene.h"
+#include "platform/core/services.h"
 
 namespace fl::test {
 
@@ -63,8 +67,13 @@ const bool kHooks = (RegisterScriptHookProvider([](Engine&, ScriptHooks& h) {
                          Walker::axisValue = v;
                          return true;
                        };
+                       h.inputKnown = [](const std::string& n) { return n == "Jump" || n == "Horizontal"; };
                      }),
                      true);
+
+// The configuration the last run started its services with.
+RunConfig lastRun;
+FL_SERVICE_INSTALLER("app-test-config", 0, [](Engine&, const RunConfig& config) { lastRun = config; })
 
 class AppTest : public ::testing::Test {
  protected:
@@ -149,6 +158,20 @@ TEST_F(AppTest, BadFlagsScriptLinesAndFilesExitWithTwo) {
       {{}, "jump /Player\n"},
       {{}, "expect /Player:Walker.hitPoints ~ 3\n"},
       {{"--scene", "NoSuchScene"}, "quit\n"},
+      // Whole numbers are read in full, not up to the first odd character.
+      {{"--frames", "1e19"}, nullptr},
+      {{"--frames", "2.5"}, nullptr},
+      {{"--seed", "1e3"}, nullptr},
+      {{"--size", "800x600junk"}, nullptr},
+      {{"--size", "800x"}, nullptr},
+      {{}, "wait-frames 1e10\n"},
+      {{}, "wait-frames 2.5\n"},
+      {{}, "wait-frames -1\n"},
+      // A script must hold a command; a misspelt input name is a bad line, not a silent no-op.
+      {{}, ""},
+      {{}, "# only a comment\n\n"},
+      {{}, "press Jmup\n"},
+      {{}, "wait 1\naxis Verticl 0.5\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
@@ -161,6 +184,147 @@ TEST_F(AppTest, BadFlagsScriptLinesAndFilesExitWithTwo) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("frontline: "), std::string::npos) << err;
   }
+}
+
+TEST_F(AppTest, BadScriptFilesNameTheFileAndWhy) {
+  struct Case {
+    std::string path;
+    const char* expected;
+  };
+  std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // opening it would wait for a writer forever
+  for (const std::string& prefs : {fifo, dir.string()}) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run({"--prefs", prefs, "--frames", "1"}), 2) << prefs;
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("--prefs " + prefs + " is not a regular file"), std::string::npos) << err;
+  }
+  const Case cases[] = {
+      {dir.string(), "not a regular file"},
+      {fifo, "not a regular file"},
+      {Write("blank.script", "\n   \n"), "blank.script: the script has no commands"},
+      {Write("typo.script", "wait 1\nhold Jmup / release Jmup\n"), "typo.script:2: no input named \"Jmup\""},
+  };
+  for (const Case& c : cases) {
+    for (const char* flag : {"--script", "--replay"}) {
+      if (std::string(flag) == "--replay" && c.path.find(".script") != std::string::npos) continue;
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(Run({flag, c.path}), 2) << flag << " " << c.path;
+      std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_NE(err.find(c.expected), std::string::npos) << err;
+    }
+  }
+}
+
+TEST_F(AppTest, ARecordingHeaderIsCheckedLikeTheCommandLine) {
+  for (const char* header : {"dt=nan", "dt=0", "dt=-1", "dt=inf", "seed=1e3", "size=1x1", "ads=maybe"}) {
+    std::string rec = Write("bad.rec", std::string("# frontline-record seed=1 scene=Arena ") + header +
+                                           "\nwait-frames 3\nquit\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run({"--replay", rec}), 2) << header;
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("bad.rec: the recording's header has a bad"), std::string::npos) << err;
+  }
+}
+
+TEST_F(AppTest, ARecordingKeepsTheFlagsThatChangeTheRun) {
+  std::string script = Write("short.script", "wait-frames 3\n");
+  std::string rec = (dir / "flags.rec").string();
+  ASSERT_EQ(Run({"--no-ads", "--script", script, "--record", rec}), 0);
+  std::string recording = Read(rec);
+  EXPECT_NE(recording.find(" ads=off"), std::string::npos) << recording;
+  EXPECT_EQ(recording.find(" size="), std::string::npos) << recording;  // headless: no window size
+
+  lastRun = {};
+  ASSERT_EQ(Run({"--replay", rec}), 0);
+  EXPECT_FALSE(lastRun.adsEnabled);
+
+  // A windowed recording's size is applied on replay (here replayed headless); --size still wins.
+  std::string sized = Write("sized.rec", "# frontline-record seed=1 dt=0.02 scene=Arena ads=on size=800x600\nquit\n");
+  ASSERT_EQ(Run({"--replay", sized}), 0);
+  EXPECT_TRUE(lastRun.adsEnabled);
+  EXPECT_EQ(lastRun.width, 800);
+  EXPECT_EQ(lastRun.height, 600);
+  EXPECT_FLOAT_EQ(lastRun.fixedFrameTime, 0.02f);
+  ASSERT_EQ(Run({"--size", "1024x768", "--replay", sized}), 0);
+  EXPECT_EQ(lastRun.width, 1024);
+}
+
+TEST_F(AppTest, ARefusedMessageArgumentAndAScriptCutShortAreFailures) {
+  std::string out;
+  std::string refused = Write("refused.script", "send /Player ApplyDamage \"abc\"\nwait-frames 1\n");
+  EXPECT_EQ(Run({"--script", refused}, &out), 1) << out;
+  EXPECT_NE(out.find("refused.script:1: FAILED: ApplyDamage cannot take the argument \"abc\""), std::string::npos) << out;
+
+  std::string longer = Write("long.script",
+                             "wait-frames 2\nexpect /Player active\nwait 10\nexpect /Player active\nprint /Player:Walker.speed\n"
+                             "expect /Panel inactive\n");
+  for (const std::vector<std::string>& stop : {std::vector<std::string>{"--frames", "30"}, {"--seconds", "1"}}) {
+    std::vector<std::string> args = stop;
+    args.insert(args.end(), {"--script", longer});
+    EXPECT_EQ(Run(args, &out), 1) << out;
+    EXPECT_NE(out.find("long.script:3: FAILED: never finished: the run stopped at " + stop[0]), std::string::npos) << out;
+    EXPECT_NE(out.find("long.script:4: FAILED: never ran"), std::string::npos) << out;
+    EXPECT_NE(out.find("long.script:6: FAILED: never ran"), std::string::npos) << out;
+    EXPECT_EQ(out.find("long.script:2: FAILED"), std::string::npos) << out;
+  }
+  // A run that ends with its script passes as before.
+  EXPECT_EQ(Run({"--frames", "30", "--script", Write("done.script", "wait-frames 2\nexpect /Player active\n")}), 0);
+}
+
+TEST_F(AppTest, EachCommandOfALineIsRecordedOnceWithItsOwnText) {
+  std::string script = Write("multi.script", "set /Crate:Walker.speed 2 / send /Player ApplyDamage 1 / hold Jump\nwait-frames 2\n");
+  std::string rec = (dir / "multi.rec").string();
+  ASSERT_EQ(Run({"--script", script, "--record", rec}), 0);
+  std::string recording = Read(rec);
+  EXPECT_NE(recording.find("\nset /Crate:Walker.speed 2\nsend /Player ApplyDamage 1\nhold Jump\n"), std::string::npos)
+      << recording;
+
+  // A line of many commands is read in memory proportional to its length.
+  std::string many;
+  for (int i = 0; i < 20000; ++i) many += "hold Jump / ";
+  many += "release Jump\n";
+  EXPECT_EQ(Run({"--frames", "2", "--script", Write("many.script", many)}), 0);
+}
+
+TEST(ScriptWords, EveryBoundInputNameRoundTripsThroughARecording) {
+  std::ifstream in(FL_CONTENT "/input/bindings.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string error;
+  auto doc = ParseJson(text.str(), error);
+  ASSERT_TRUE(doc) << error;
+  std::vector<std::string> names;
+  for (const char* group : {"buttons", "axes"})
+    for (auto& [name, controls] : doc->Find(group)->AsObject()) names.push_back(name);
+  ASSERT_GT(names.size(), 20u);
+  names.push_back(R"(odd "quoted" \ name #1)");
+
+  // Runs a script and lists the input calls it made, in order.
+  auto calls = [](const std::string& script, std::vector<std::pair<int64_t, std::string>>* actions) {
+    Engine engine;
+    std::vector<std::string> seen;
+    ScriptHooks h;
+    h.press = h.hold = h.release = [&](const std::string& n, std::string&) { return seen.push_back(n), true; };
+    h.axis = [&](const std::string& n, float v, std::string&) { return seen.push_back(n + "=" + std::to_string(v)), true; };
+    ScriptRunner runner(engine, h);
+    std::string err;
+    EXPECT_TRUE(runner.Parse(script, "names", err)) << err;
+    while (runner.BeforeFrame()) engine.Frame(1.0f / 60);
+    if (actions) *actions = runner.actions();
+    return seen;
+  };
+  std::string script;
+  for (auto& n : names) {
+    std::string q = QuoteScriptWord(n);
+    script += "hold " + q + " / axis " + q + " 0.25\nwait-frames 1\nrelease " + q + "\n";
+  }
+  std::vector<std::pair<int64_t, std::string>> actions;
+  std::vector<std::string> first = calls(script, &actions);
+  std::string recorded;
+  for (auto& [frame, line] : actions) recorded += line + "\n";
+  EXPECT_EQ(calls(recorded, nullptr), first) << recorded;
+  EXPECT_NE(recorded.find("axis \"Mouse X\" 0.25"), std::string::npos) << recorded;
 }
 
 TEST_F(AppTest, SameSeedAndScriptGiveTheSameRunAndAReplayReproducesIt) {

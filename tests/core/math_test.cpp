@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "platform/core/math.h"
 #include "platform/core/random.h"
 
@@ -57,6 +60,19 @@ TEST(Math, RoundingHalvesToEven) {
   const Case cases[] = {{0.5f, 0}, {1.5f, 2}, {2.5f, 2}, {3.5f, 4}, {-0.5f, 0}, {-1.5f, -2}, {44.5f, 44}, {45.5f, 46},
                         {99.5f, 100}, {2.4f, 2}, {2.6f, 3}};
   for (auto c : cases) EXPECT_EQ(Mathf::RoundToInt(c.v), c.expected) << c.v;
+}
+
+TEST(Math, RoundingOutOfTheIntRangeSaturates) {
+  // A level time of 2^31 s or more, or a NaN, must not reach an undefined conversion.
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case { float v; int expected; };
+  const Case cases[] = {{3e9f, INT32_MAX}, {2147483648.0f, INT32_MAX}, {-3e9f, INT32_MIN}, {inf, INT32_MAX},
+                        {-inf, INT32_MIN}, {nan, 0}, {2147483520.0f, 2147483520}};
+  for (auto c : cases) {
+    EXPECT_EQ(Mathf::RoundToInt(c.v), c.expected) << c.v;
+    EXPECT_EQ(Mathf::FloorToInt(c.v), c.expected) << c.v;
+    EXPECT_EQ(Mathf::CeilToInt(c.v), c.expected) << c.v;
+  }
 }
 
 TEST(Math, ClampAngleKeepsTheSignOfTheRemainder) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -144,6 +145,44 @@ TEST_F(SceneErrorTest, AFailedLoadKeepsTheCurrentSceneAndBadNamesAreRefused) {
   EXPECT_NE(error.find("bad scene name"), std::string::npos);
   EXPECT_FALSE(engine.scenes().LoadNow("Nowhere", &error));
   EXPECT_NE(error.find("no scene named \"Nowhere\""), std::string::npos);
+}
+
+TEST_F(SceneErrorTest, DeepNestingIsAnErrorNotAStackOverflow) {
+  std::string deep = std::string(40000, '[') + std::string(40000, ']');
+  std::string error = LoadError(R"({"objects": [ {"name": "A", "components": [{"type": "Health", "hitPoints": )" + deep +
+                                "}]} ]})");
+  EXPECT_NE(error.find("Bad.json: bad JSON: nested deeper than"), std::string::npos) << error.substr(0, 200);
+  std::string parseError;
+  EXPECT_FALSE(ParseJson(std::string(40000, '{'), parseError));
+  std::string shallow = std::string(kMaxJsonDepth - 1, '[') + std::string(kMaxJsonDepth - 1, ']');
+  EXPECT_TRUE(ParseJson(shallow, parseError)) << parseError;
+}
+
+TEST_F(SceneErrorTest, NestedTemplatesLoadInLinearTimeUpToABound) {
+  // Level k holds ten instances of level k+1: five levels make 111,111 objects, seven would make
+  // eleven million.
+  auto writeLevels = [&](int levels) {
+    for (int k = 0; k < levels; ++k) {
+      std::string children;
+      for (int i = 0; k + 1 < levels && i < 10; ++i)
+        children += std::string(i ? ", " : "") + R"({"template": "L)" + std::to_string(k + 1) + R"("})";
+      std::ofstream(dir / "templates" / ("L" + std::to_string(k) + ".json"))
+          << R"({"name": "L)" << k << R"(", "children": [)" << children << "]}";
+    }
+  };
+  writeLevels(5);
+  std::ofstream(dir / "scenes" / "Wide.json") << R"({"objects": [{"template": "L0"}]})";
+  auto started = std::chrono::steady_clock::now();
+  std::string error;
+  ASSERT_TRUE(engine.scenes().LoadNow("Wide", &error)) << error;
+  EXPECT_NE(engine.FindByPath("/L0/L1/L2/L3/L4"), nullptr);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+
+  writeLevels(7);
+  engine.scenes().ClearCache();
+  EXPECT_FALSE(engine.scenes().LoadNow("Wide", &error));
+  EXPECT_NE(error.find("more than " + std::to_string(kMaxObjectsPerLoad) + " objects in one load"), std::string::npos)
+      << error;
 }
 
 TEST_F(SceneErrorTest, CheckAllReportsEveryBadFile) {

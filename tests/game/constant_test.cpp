@@ -56,6 +56,13 @@ TEST_F(ConstantTest, DamagedUnlockCountsAreClamped) {
   EXPECT_EQ(Constant::GetTotalLevelsUnlock(), 10);
 }
 
+TEST_F(ConstantTest, ANegativeStoredBalanceReadsAsZero) {
+  prefs.SetInt("TotalCash", -500);
+  EXPECT_EQ(Constant::GetTotalCash(), 0);
+  Constant::SetTotalCash(100);
+  EXPECT_EQ(prefs.GetInt("TotalCash"), 100) << "a reward starts from 0, not from the damaged balance";
+}
+
 TEST_F(ConstantTest, CashAddsConsumesFloorsAndSaturates) {
   prefs.SetInt("TotalCash", 300);
   Constant::ConsumeCash(500);

@@ -2,6 +2,9 @@
 // weapons (the equipped gun starts, the owned ones follow in slot order, NextWeapon selects).
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
+
 #include "game/gameplay/game_controller.h"
 #include "mission_fixture.h"
 #include "game/menu/ui_controller.h"
@@ -35,11 +38,23 @@ TEST_F(GameControllerTest, TheFirstGameplaySceneSeedsPointNine) {
 }
 
 TEST_F(GameControllerTest, AStoredValueIsUsedAsItIsZeroIncluded) {
-  for (float stored : {0.0f, 2.5f, -1.0f}) {
+  for (float stored : {0.0f, 2.5f, 10.0f}) {
     prefs().SetFloat("Sensitivity", stored);
     MakeController();
     EXPECT_FLOAT_EQ(look->sensitivity, stored);
     EXPECT_FLOAT_EQ(prefs().GetFloat("Sensitivity", -7), stored) << "not re-seeded";
+  }
+}
+
+TEST_F(GameControllerTest, ADamagedStoredValueIsReadWithinRangeAndLogged) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::pair<float, float> cases[] = {{std::numeric_limits<float>::quiet_NaN(), 0.9f}, {inf, 0.9f}, {-inf, 0.9f},
+                                           {1e30f, 10.0f}, {-1.0f, 0.0f}};
+  for (auto [stored, read] : cases) {
+    prefs().SetFloat("Sensitivity", stored);
+    MakeController();
+    EXPECT_FLOAT_EQ(look->sensitivity, read) << stored;
+    EXPECT_TRUE(Logged("Stored Sensitivity")) << stored;
   }
 }
 

@@ -178,6 +178,31 @@ TEST_F(RecordingTest, BadFilesAreRefusedWithTheLine) {
   EXPECT_FALSE(r.FromText("{\"format\": \"frontline input\", \"version\": 1}\n{\"dt\": 0.1}\n{\"held\": 3}\n", error));
   EXPECT_NE(error.find("line 3"), std::string::npos) << error;
   EXPECT_FALSE(r.FromText("", error));
+
+  // Values that would be undefined to convert, or that no device reports, name their line.
+  const char* header = "{\"format\": \"frontline input\", \"version\": 1}\n";
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"{\"format\": \"frontline input\", \"version\": 1, \"screen\": [1e12, 720]}", "\"screen\" must be"},
+      {"{\"format\": \"frontline input\", \"version\": 1, \"screen\": [0, 720]}", "\"screen\" must be"},
+      {"{\"format\": \"frontline input\", \"version\": 1, \"screen\": \"big\"}", "\"screen\" must be"},
+      {"+{\"dt\": -1}", "line 2: \"dt\" must be"},
+      {"+{\"dt\": 1e300}", "line 2: \"dt\" must be"},
+      {"+{\"dt\": 0.1, \"pointer\": [[1e10, \"Began\", 1, 2, 0, 0]]}", "line 2: a pointer event is"},
+      {"+{\"dt\": 0.1, \"pointer\": [[1.5, \"Began\", 1, 2, 0, 0]]}", "line 2: a pointer event is"},
+      {"+{\"dt\": 0.1, \"mouse\": [1e300, 0]}", "line 2: \"mouse\" must be"},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text[0] == '+' ? std::string(header) + (c.text + 1) : std::string(c.text) + "\n";
+    EXPECT_FALSE(r.FromText(text, error)) << c.text;
+    EXPECT_NE(error.find(c.expected), std::string::npos) << c.text << "\n" << error;
+  }
+  std::string deep = std::string(header) + "{\"dt\": 0.1, \"held\": " + std::string(50000, '[') + "}\n";
+  EXPECT_FALSE(r.FromText(deep, error));
+  EXPECT_NE(error.find("line 2: bad JSON: nested deeper"), std::string::npos) << error;
 }
 
 }  // namespace

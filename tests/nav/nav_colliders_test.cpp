@@ -1,7 +1,13 @@
 // The bake's geometry comes from the scene's static colliders.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "../core/engine_fixture.h"
+#include "platform/core/scene.h"
 #include "platform/core/services.h"
 #include "platform/nav/navigation_system.h"
 #include "platform/physics/box_collider.h"
@@ -42,6 +48,36 @@ TEST_F(NavCollidersTest, StaticCollidersMakeTheMeshAndAWallIsWalkedAround) {
   // The dynamic crate and the trigger leave the floor under them walkable.
   EXPECT_TRUE(nav.navMesh()->SamplePosition({5, 0, 5}, 0.3f).has_value());
   EXPECT_TRUE(nav.navMesh()->SamplePosition({-5, 0, -5}, 0.3f).has_value());
+}
+
+TEST_F(NavCollidersTest, AColliderBeyondTheBakeableExtentIsLeftOutAndNamed) {
+  Box("Floor", {0, -0.5f, 0}, {20, 1, 20});
+  Box("FarAway", {1e12f, 0, 0}, {1, 1, 1});
+  SceneObject* huge = Box("Huge", {0, 0, 30}, {1, 1, 1});
+  huge->transform().SetLocalScale({3e9f, 1, 3e9f});
+  NavigationSystem& nav = engine.Get<NavigationSystem>();
+  ASSERT_NE(nav.BuildNavMesh("test"), nullptr);
+  EXPECT_TRUE(nav.navMesh()->SamplePosition({0, 0, 0}, 0.5f).has_value());
+  EXPECT_TRUE(Logged("the static collider of \"/FarAway\" reaches further than"));
+  EXPECT_TRUE(Logged("the static collider of \"/Huge\" reaches further than"));
+}
+
+TEST_F(NavCollidersTest, CheckContentFindsAColliderTheBakeWouldLeaveOut) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("fl_nav_check_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "scenes");
+  fs::create_directories(dir / "templates");
+  std::ofstream(dir / "scenes" / "Far.json") << R"({"objects": [
+    {"name": "Floor", "static": true, "components": [{"type": "BoxCollider", "size": [20, 1, 20]}]},
+    {"name": "Moving", "position": [1e12, 0, 0], "components": [{"type": "BoxCollider"}]},
+    {"name": "Group", "children": [
+      {"name": "Huge", "static": true, "scale": [3e9, 1, 3e9], "components": [{"type": "BoxCollider"}]}]}]})";
+  engine.scenes().SetContentRoot(dir.string());
+  std::vector<std::string> problems = engine.scenes().CheckAll();
+  fs::remove_all(dir);
+  ASSERT_EQ(problems.size(), 1u) << (problems.empty() ? "" : problems[0]);  // not the moving one
+  EXPECT_NE(problems[0].find("Far.json: the static collider of \"/Group/Huge\" reaches further than"), std::string::npos)
+      << problems[0];
 }
 
 TEST_F(NavCollidersTest, OnlyTheWalkableLayersCount) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <regex>
 
 #include "nav_test_scenes.h"
@@ -79,6 +80,27 @@ TEST(NavMeshBake, OutOfRangeIndicesAreDroppedNotRead) {
   NavMeshPtr mesh = NavMesh::Bake(in, {});
   ASSERT_TRUE(mesh);
   EXPECT_GT(mesh->polygonCount(), 0);
+}
+
+TEST(NavMeshBake, HugeOrNotANumberGeometryFailsWithAReason) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    Vector3 corner;  // one more walkable triangle from the floor's origin to here
+    const char* reason;
+  };
+  const Case cases[] = {
+      {{1e12f, 0, 1e12f}, "level too large for one tile"},  // the grid width would overflow an int
+      {{3e9f, 0, 1}, "level too large for one tile"},
+      {{nan, 0, 1}, "non-finite vertex"},  // NaN slips past a min/max of the bounds
+      {{1, nan, 1}, "non-finite vertex"},
+  };
+  for (const Case& c : cases) {
+    NavMeshBuildInput in = navtest::Floor();
+    in.AddTriangle({0, 0, 0}, {c.corner.x, c.corner.y, 0}, c.corner);
+    LogCapture log;
+    EXPECT_FALSE(NavMesh::Bake(in, {})) << c.reason;
+    EXPECT_TRUE(log.Contains(c.reason)) << c.reason;
+  }
 }
 
 TEST(NavMeshPath, GoesAroundAWall) {

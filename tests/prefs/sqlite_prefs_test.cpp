@@ -2,6 +2,7 @@
 // and the memory fallback when nothing can be written.
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -245,7 +246,6 @@ const DamageCase kDamageCases[] = {
            "CREATE TABLE prefs(key TEXT PRIMARY KEY, value);"
            "PRAGMA application_id = 1179406406; PRAGMA user_version = 1;");
      }},
-    {"FolderInTheWay", [](const fs::path& p) { fs::create_directories(p / "inside"); }},
 };
 
 class DamagedFile : public ::testing::TestWithParam<DamageCase> {};
@@ -260,7 +260,7 @@ TEST_P(DamagedFile, IsMovedAsideAndPlayStartsFresh) {
   const fs::path aside = Suffixed(path, ".damaged-1");
 
   LogCapture log;
-  auto prefs = OpenPrefsFile(path);
+  auto prefs = OpenPrefsFile(path, /*gamesOwnPath=*/true);
   EXPECT_TRUE(prefs->persistent());
   EXPECT_TRUE(prefs->Keys().empty());
   EXPECT_NE(log.WarningWith({path.string() + " ", aside.string()}), "") << log.All();
@@ -299,12 +299,110 @@ TEST(SqlitePrefs, SetAsideCopiesAreNeverOverwritten) {
   WriteFile(path, RandomBytes(4096));
 
   LogCapture log;
-  auto prefs = OpenPrefsFile(path);
+  auto prefs = OpenPrefsFile(path, /*gamesOwnPath=*/true);
   EXPECT_TRUE(prefs->persistent());
   EXPECT_EQ(ReadFile(Suffixed(path, ".damaged-1")), "first");
   EXPECT_EQ(ReadFile(Suffixed(path, ".damaged-2-wal")), "log of the second");
   EXPECT_EQ(ReadFile(Suffixed(path, ".damaged-3")), RandomBytes(4096));
   EXPECT_NE(log.WarningWith({Suffixed(path, ".damaged-3").string()}), "") << log.All();
+}
+
+TEST(SqlitePrefs, OnlyARegularFileOrNothingIsEverOpenedMovedOrCreated) {
+  TempDir dir;
+  fs::path fifo = dir / "fifo.sqlite";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // opening it would wait for a writer forever
+  fs::path device = dir / "null.sqlite";
+  fs::create_symlink("/dev/null", device);
+  fs::path folder = dir / "folder.sqlite";
+  fs::create_directories(folder / "inside");
+  fs::path dangling = dir / "dangling.sqlite";
+  fs::create_symlink(dir / "nowhere" / "x", dangling);
+  fs::path fifoJournal = dir / "withlog.sqlite";
+  ASSERT_EQ(::mkfifo((fifoJournal.string() + "-wal").c_str(), 0600), 0);
+  for (const fs::path& path : {fifo, device, folder, dangling, fifoJournal}) {
+    for (bool own : {false, true}) {
+      EXPECT_NE(PrefsPathProblem(path), "") << path;
+      LogCapture log;
+      auto prefs = OpenPrefsFile(path, own);
+      EXPECT_FALSE(prefs->persistent()) << path;
+      EXPECT_NE(log.WarningWith({"left untouched"}), "") << log.All();
+      EXPECT_FALSE(fs::exists(Suffixed(path, ".damaged-1"))) << path;
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_symlink(device));
+  EXPECT_TRUE(fs::is_directory(folder / "inside"));
+  EXPECT_FALSE(fs::exists(fifoJournal));
+  EXPECT_EQ(PrefsPathProblem(dir / "new.sqlite"), "");
+}
+
+TEST(SqlitePrefs, AFileThatIsNoDatabaseIsMovedOnlyFromTheGamesOwnPath) {
+  TempDir dir;
+  fs::path notes = dir / "notes.txt";
+  WriteFile(notes, "my notes, not a game file\n");
+  LogCapture log;
+  auto prefs = OpenPrefsFile(notes);
+  EXPECT_FALSE(prefs->persistent());
+  EXPECT_EQ(ReadFile(notes), "my notes, not a game file\n");
+  EXPECT_FALSE(fs::exists(Suffixed(notes, ".damaged-1")));
+  EXPECT_NE(log.WarningWith({"not a database, so it is left as it is"}), "") << log.All();
+
+  prefs = OpenPrefsFile(notes, /*gamesOwnPath=*/true);
+  EXPECT_TRUE(prefs->persistent());
+  EXPECT_EQ(ReadFile(Suffixed(notes, ".damaged-1")), "my notes, not a game file\n");
+}
+
+TEST(SqlitePrefs, AFileCutShortIsDamageAndItsReadableValuesAreCarriedOver) {
+  for (int cut : {1, 2, 100}) {
+    TempDir dir;
+    fs::path path = dir / "prefs.sqlite";
+    {
+      auto prefs = OpenPrefsFile(path);
+      prefs->SetInt("TotalCash", 500);
+      for (int i = 0; i < 40; ++i) prefs->SetString("entry" + std::to_string(i), std::string(300, 'a'));
+    }
+    ASSERT_FALSE(fs::exists(Suffixed(path, "-wal"))) << "a clean close checkpoints the log";
+    fs::resize_file(path, fs::file_size(path) - cut);
+    LogCapture log;
+    auto prefs = OpenPrefsFile(path);
+    EXPECT_TRUE(prefs->persistent());
+    EXPECT_TRUE(fs::exists(Suffixed(path, ".damaged-1"))) << cut;
+    EXPECT_NE(log.WarningWith({"is damaged", "readable values"}), "") << cut << "\n" << log.All();
+    EXPECT_TRUE(prefs->HasKey("TotalCash")) << cut;
+  }
+}
+
+TEST(SqlitePrefs, AHotRollbackJournalIsRolledBackNotDropped) {
+  TempDir dir;
+  fs::path path = dir / "prefs.sqlite";
+  {
+    auto prefs = OpenPrefsFile(path);
+    prefs->SetInt("TotalCash", 500);
+    for (int i = 0; i < 40; ++i) prefs->SetString("entry" + std::to_string(i), std::string(300, 'a'));
+  }
+  // A writer in rollback-journal mode killed mid-transaction: its changes reached the file, the
+  // journal holding the old pages stays behind.
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode = DELETE; PRAGMA cache_size = 1; BEGIN;"
+                 "UPDATE prefs SET value = 1 WHERE key = 'TotalCash';"
+                 "UPDATE prefs SET value = 'x' WHERE key LIKE 'entry%';",
+                 nullptr, nullptr, nullptr);
+    ::_exit(0);  // no commit, no close
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(fs::exists(Suffixed(path, "-journal")));
+  LogCapture log;
+  auto prefs = OpenPrefsFile(path);
+  EXPECT_TRUE(prefs->persistent());
+  EXPECT_EQ(prefs->GetInt("TotalCash"), 500);
+  EXPECT_EQ(prefs->GetString("entry3"), std::string(300, 'a'));
+  EXPECT_FALSE(fs::exists(Suffixed(path, ".damaged-1"))) << log.All();
 }
 
 TEST(SqlitePrefs, MalformedRowsAreSkippedAndTheRestKept) {

@@ -155,6 +155,33 @@ TEST_F(RenderComponents, MaterialAssetsByName) {
   EXPECT_NE(error.find("unknown material \"Nowhere\""), std::string::npos) << error;
 }
 
+TEST_F(RenderComponents, MaterialAndTextureNamesNeverLeaveTheirFolders) {
+  TempDir dir;
+  // Files outside the content and texture folders that a "../" name would reach.
+  dir.Write("outside.json", R"({"color": [1, 0, 0]})");
+  dir.Write("content/outside.json", R"({"color": [1, 0, 0]})");
+  std::filesystem::create_directories(dir.path / "textures");
+  Image img;
+  img.width = img.height = 1;
+  img.rgba = {255, 0, 0, 255};
+  ASSERT_TRUE(WritePng((dir.path / "red.png").string(), img));
+  dir.Write("content/materials/Sneaky.json", R"({"texture": "../red"})");
+  engine.scenes().SetContentRoot((dir.path / "content").string());
+  render->SetTextureDirectory((dir.path / "textures").string());
+  std::string error;
+  for (const char* name : {"../outside", "../../outside", "/etc/passwd", "a/../../outside"}) {
+    EXPECT_FALSE(render->LoadMaterialAsset(engine, name, error)) << name;
+    EXPECT_NE(error.find("bad material name"), std::string::npos) << error;
+  }
+  EXPECT_FALSE(render->LoadMaterialAsset(engine, "Sneaky", error));
+  EXPECT_NE(error.find("bad texture name \"../red\""), std::string::npos) << error;
+  auto texture = render->FindTexture("../red");
+  ASSERT_TRUE(texture);
+  EXPECT_TRUE(texture->placeholder) << "the file outside the texture folder is not read";
+  EXPECT_FALSE(engine.assets().FindErased(typeid(Texture), "../../red", error));
+  EXPECT_NE(error.find("bad texture name"), std::string::npos) << error;
+}
+
 TEST_F(RenderComponents, TexturesLoadFromTheGeneratedFolder) {
   ScratchDir dir;
   // A 2 x 1 PNG: red on the left, blue on the right.

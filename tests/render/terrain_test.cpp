@@ -2,6 +2,14 @@
 // heights, painting layers from the shape, and the Terrain component's placement in the world.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "platform/core/scene.h"
 #include "platform/render/camera.h"
 #include "platform/render/terrain.h"
 #include "tests/render/render_fixture.h"
@@ -93,6 +101,67 @@ class TerrainComponent : public test::RenderEngineTest {
     return o->AddComponent<Terrain>();
   }
 };
+
+TEST_F(TerrainComponent, GridSizesFromContentAreBounded) {
+  Terrain* t = NewTerrain({0, 0, 0});
+  const TypeInfo* type = t->type();
+  ASSERT_NE(type, nullptr);
+  struct Case {
+    const char* field;
+    double value;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"heightmapResolution", 100000, false},  {"heightmapResolution", 2147483647, false},
+      {"heightmapResolution", 1, false},       {"heightmapResolution", 4097, true},
+      {"alphamapResolution", 100000, false},   {"alphamapResolution", 0, false},
+      {"alphamapResolution", 4096, true},      {"alphamapResolution", 1e300, false},
+  };
+  for (const Case& c : cases) {
+    FieldContext ctx;
+    ctx.engine = &engine;
+    bool ok = type->FindField(c.field)->read(t, Value(c.value), ctx);
+    EXPECT_EQ(ok, c.accepted) << c.field << " " << c.value;
+    if (!ok) {
+      EXPECT_TRUE(ctx.error.find("must be from") != std::string::npos ||
+                  ctx.error.find("out of range") != std::string::npos)
+          << ctx.error;
+    }
+  }
+  // The data itself never allocates past the bounds, whoever asks.
+  TerrainData d;
+  d.SetHeightmapResolution(2147483647);
+  d.SetAlphamapResolution(100000, 100000);
+  EXPECT_EQ(d.heightmapResolution(), TerrainData::kMaxHeightmapResolution);
+  EXPECT_EQ(d.alphamapWidth(), TerrainData::kMaxAlphamapResolution);
+}
+
+TEST_F(TerrainComponent, CheckContentFindsABadLayerTextureName) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("fl_terrain_check_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "scenes");
+  fs::create_directories(dir / "templates");
+  std::ofstream(dir / "scenes" / "Field.json") << R"({"objects": [{"name": "Ground", "components": [
+    {"type": "Terrain", "layers": [{"texture": "terrain_grass"}, {"texture": "../../../outside"}]}]}]})";
+  engine.scenes().SetContentRoot(dir.string());
+  std::vector<std::string> problems = engine.scenes().CheckAll();
+  fs::remove_all(dir);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("Field.json: \"/Ground\" (Terrain): bad layer texture name \"../../../outside\""),
+            std::string::npos)
+      << problems[0];
+}
+
+TEST(TerrainData, FarAndNotANumberPointsReadTheEdges) {
+  TerrainData d = FourByFour();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (float far : {1e30f, -1e30f, std::numeric_limits<float>::infinity(), nan}) {
+    EXPECT_EQ(d.LayerAt(far, far).size(), 3u);
+    EXPECT_TRUE(std::isfinite(d.SampleHeight(far, far))) << far;
+  }
+  EXPECT_EQ(d.LayerAt(1e30f, 1e30f), d.LayerAt(99.9f, 99.9f));
+  EXPECT_EQ(d.LayerAt(nan, nan), d.LayerAt(0, 0));
+}
 
 TEST_F(TerrainComponent, QueriesTakeWorldPointsRelativeToTheTerrainsPosition) {
   Terrain* t = NewTerrain({100, 5, -50});

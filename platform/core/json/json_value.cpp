@@ -9,6 +9,9 @@
 namespace fl {
 namespace {
 
+// Thrown by the parse callback when the nesting passes kMaxJsonDepth.
+struct TooDeep {};
+
 Value Convert(const nlohmann::ordered_json& j) {
   switch (j.type()) {
     case nlohmann::json::value_t::null: return Value();
@@ -50,8 +53,19 @@ void LineAndColumn(std::string_view text, size_t offset, size_t& line, size_t& c
 
 std::optional<Value> ParseJson(std::string_view text, std::string& error) {
   try {
-    auto j = nlohmann::ordered_json::parse(text.begin(), text.end(), nullptr, true, true);
+    // The conversion and the Value it builds recurse once per level: a depth limit keeps a deeply
+    // nested document from overflowing the stack.
+    auto limitDepth = [](int depth, nlohmann::ordered_json::parse_event_t event, nlohmann::ordered_json&) {
+      if (depth >= kMaxJsonDepth && (event == nlohmann::ordered_json::parse_event_t::object_start ||
+                                     event == nlohmann::ordered_json::parse_event_t::array_start))
+        throw TooDeep{};
+      return true;
+    };
+    auto j = nlohmann::ordered_json::parse(text.begin(), text.end(), limitDepth, true, true);
     return Convert(j);
+  } catch (const TooDeep&) {
+    error = "bad JSON: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+    return std::nullopt;
   } catch (const nlohmann::json::parse_error& e) {
     size_t line, column;
     LineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0, line, column);

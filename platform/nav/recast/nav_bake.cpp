@@ -142,6 +142,10 @@ bool BakeDetourTile(const NavMeshBuildInput& input, const NavMeshSettings& s, un
         i2 >= static_cast<uint32_t>(nverts)) {
       continue;
     }
+    for (uint32_t i : {i0, i1, i2}) {
+      const Vector3& v = input.vertices[i];
+      if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return fail("non-finite vertex");
+    }
     NavArea area = t < static_cast<int>(input.areas.size()) ? input.areas[t] : NavArea::Walkable;
     triArea[t] = TriangleArea(input.vertices[i0], input.vertices[i1], input.vertices[i2], area, cosSlope);
     triValid[t] = true;
@@ -181,13 +185,17 @@ bool BakeDetourTile(const NavMeshBuildInput& input, const NavMeshSettings& s, un
   for (int a = 0; a < 3; ++a) {
     if (!std::isfinite(cfg.bmin[a]) || !std::isfinite(cfg.bmax[a])) return fail("non-finite vertex");
   }
-  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
-  if (cfg.width > kMaxGridCells || cfg.height > kMaxGridCells) {
-    char msg[160];
-    std::snprintf(msg, sizeof(msg), "level too large for one tile (%d x %d cells; at most %d): raise cellSize",
-                  cfg.width, cfg.height, kMaxGridCells);
+  // The grid size is checked in floating point first: a huge extent would overflow the integer
+  // width and height (and pass the check as a negative number).
+  double cellsX = (static_cast<double>(cfg.bmax[0]) - cfg.bmin[0]) / cfg.cs;
+  double cellsZ = (static_cast<double>(cfg.bmax[2]) - cfg.bmin[2]) / cfg.cs;
+  if (!(cellsX < kMaxGridCells && cellsZ < kMaxGridCells)) {
+    char msg[200];
+    std::snprintf(msg, sizeof(msg), "level too large for one tile (%.6g x %.6g cells; at most %d): raise cellSize",
+                  cellsX, cellsZ, kMaxGridCells);
     return fail(msg);
   }
+  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
 
   BakeContext ctx;
   BakeScratch b;

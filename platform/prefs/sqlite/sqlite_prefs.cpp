@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -59,6 +60,25 @@ bool Exists(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, ec));
 }
 
+// Only a regular file (or nothing at all) is ever opened, moved or created: a device, FIFO,
+// socket or folder given as the preference file is left alone.
+bool NothingOrRegularFile(const fs::path& path) {
+  std::error_code ec;
+  fs::file_status st = fs::status(path, ec);
+  if (ec || !fs::exists(st)) return !fs::is_symlink(fs::symlink_status(path, ec));  // a dangling link is refused
+  return fs::is_regular_file(st);
+}
+
+// The first 16 bytes of every SQLite database.
+bool HasDatabaseHeader(const fs::path& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char head[16] = {};
+  size_t n = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  return n == sizeof head && std::memcmp(head, "SQLite format 3\0", 16) == 0;
+}
+
 bool AnyFileAt(const fs::path& path) {
   if (Exists(path)) return true;
   for (const char* s : kSidecars) {
@@ -102,6 +122,36 @@ struct Status {
 };
 
 Status Fail(int rc, std::string reason) { return Status{rc == SQLITE_OK ? SQLITE_ERROR : rc, std::move(reason)}; }
+
+// A file cut short passes SQLite's quick check when the lost bytes held values only: its size
+// must be a whole number of pages, and without a log beside it the page count of its header.
+Status CheckFileSize(const fs::path& path) {
+  std::error_code ec;
+  uintmax_t size = fs::file_size(path, ec);
+  if (ec || size == 0) return {};
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return {};
+  unsigned char head[100] = {};
+  size_t n = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  if (n < sizeof head) return Fail(SQLITE_CORRUPT, "the file is cut short (" + std::to_string(size) + " bytes)");
+  auto be32 = [&](int at) {
+    return (uint32_t{head[at]} << 24) | (uint32_t{head[at + 1]} << 16) | (uint32_t{head[at + 2]} << 8) | head[at + 3];
+  };
+  uint32_t pageSize = (uint32_t{head[16]} << 8) | head[17];
+  if (pageSize == 1) pageSize = 65536;
+  if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) return Fail(SQLITE_CORRUPT, "bad page size in the header");
+  if (size % pageSize != 0)
+    return Fail(SQLITE_CORRUPT, "the file size " + std::to_string(size) + " is not a whole number of " +
+                                    std::to_string(pageSize) + "-byte pages");
+  // The header's page count holds when its "valid for" counter matches the change counter.
+  uint32_t pages = be32(28);
+  bool countValid = pages != 0 && be32(92) == be32(24);
+  if (countValid && !Exists(WithSuffix(path, "-wal")) && uintmax_t{pages} * pageSize != size)
+    return Fail(SQLITE_CORRUPT, "the file holds " + std::to_string(size / pageSize) + " pages, its header says " +
+                                    std::to_string(pages));
+  return {};
+}
 
 Status FailFrom(sqlite3* db, int rc) {
   std::string reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -203,6 +253,11 @@ Status Inspect(sqlite3* db, const fs::path& path, PrefMap& entries, bool& empty)
   return {};
 }
 
+// A rollback journal left by a writer killed mid-transaction must be rolled back before the file
+// is read, which only a connection that may write can do: open one, read the schema (SQLite
+// rolls the journal back on that first read) and close it.
+void RollBackHotJournal(const fs::path& path);
+
 struct DatabaseCloser {
   void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 };
@@ -238,6 +293,13 @@ std::string FileUri(const fs::path& path, std::string_view query) {
   uri += '?';
   uri += query;
   return uri;
+}
+
+void RollBackHotJournal(const fs::path& path) {
+  if (!Exists(WithSuffix(path, "-journal")) || !HasDatabaseHeader(path)) return;
+  Database db;
+  if (!OpenDatabase(path.string(), SQLITE_OPEN_READWRITE, db).ok()) return;
+  sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
 }
 
 // Checks and reads a file through a read-only connection. Unlike a writable one, it never
@@ -293,8 +355,10 @@ Attempt Connect(const fs::path& path) {
   // is then opened for writing.
   bool empty = true;
   if (AnyFileAt(path)) {
+    RollBackHotJournal(path);
     if (Status st = InspectReadOnly(path.string(), 0, path, a.entries, empty); !st.ok()) return fail(st);
     a.loaded = !empty;
+    if (Status st = CheckFileSize(path); !empty && !st.ok()) return fail(st);  // damaged, its values still read
   }
   auto c = std::make_unique<SqlitePrefs::Connection>();
   if (Status st = OpenDatabase(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, c->db); !st.ok()) return fail(st);
@@ -416,7 +480,16 @@ bool SqlitePrefs::Run(sqlite3_stmt* s, std::string_view key, const char* what) {
   return false;
 }
 
-std::unique_ptr<Prefs> OpenPrefsFile(const fs::path& path) {
+std::string PrefsPathProblem(const fs::path& path) {
+  if (!NothingOrRegularFile(path)) return path.string() + " is not a regular file";
+  for (const char* s : kSidecars)
+    if (!NothingOrRegularFile(WithSuffix(path, s))) return WithSuffix(path, s).string() + " is not a regular file";
+  return {};
+}
+
+std::unique_ptr<Prefs> OpenPrefsFile(const fs::path& path, bool gamesOwnPath) {
+  if (std::string problem = PrefsPathProblem(path); !problem.empty())
+    return MemoryFallback(path, "will not use " + problem + " (left untouched)", {});
   std::error_code ec;
   if (path.has_parent_path() && !fs::is_directory(path.parent_path(), ec)) {
     fs::create_directories(path.parent_path(), ec);
@@ -432,8 +505,13 @@ std::unique_ptr<Prefs> OpenPrefsFile(const fs::path& path) {
   if (!existed) return MemoryFallback(path, "cannot create " + path.string() + " (" + WhyNoNewFile(path, first.reason) + ")", {});
   if (first.failure == Failure::Transient) return MemoryFallback(path, problem, std::move(first.entries));
 
+  // A file that is not a database at all is someone else's, named by mistake: never move it,
+  // unless it sits where the game keeps its own.
+  if (!gamesOwnPath && Exists(path) && fs::file_size(path, ec) > 0 && !HasDatabaseHeader(path))
+    return MemoryFallback(path, problem + "; it is not a database, so it is left as it is", {});
+
   // The file is damaged or cannot be written here: set it aside and start a fresh one. Values read
-  // from a sound but unwritable file are carried over.
+  // from it (a sound but unwritable file, or a damaged one that still reads) are carried over.
   bool carry = first.loaded;
   std::string moveError;
   std::optional<fs::path> aside = MoveAside(path, moveError);
@@ -450,8 +528,9 @@ std::unique_ptr<Prefs> OpenPrefsFile(const fs::path& path) {
   auto store = std::make_unique<SqlitePrefs>(path, std::move(fresh.connection), std::move(fresh.entries));
   if (carry) {
     store->Import(first.entries);
-    LogWarning("Prefs: cannot write " + path.string() + " (" + first.reason + "); moved it to " + aside->string() +
-               " and copied its " + std::to_string(first.entries.size()) + " values into a fresh file");
+    const char* what = first.failure == Failure::Damaged ? " is damaged (" : " cannot be written (";
+    LogWarning("Prefs: " + path.string() + what + first.reason + "); moved it to " + aside->string() +
+               " and copied its " + std::to_string(first.entries.size()) + " readable values into a fresh file");
   } else {
     const char* what = first.failure == Failure::Damaged ? " is damaged (" : " cannot be opened (";
     LogWarning("Prefs: " + path.string() + what + first.reason + "); moved it to " + aside->string() +
