@@ -10,6 +10,7 @@
 #include "platform/app/app.h"
 #include "platform/app/application.h"
 #include "platform/core/engine.h"
+#include "platform/core/loop/engine_loop.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
@@ -71,9 +72,10 @@ const bool kHooks = (RegisterScriptHookProvider([](Engine&, ScriptHooks& h) {
                      }),
                      true);
 
-// The configuration the last run started its services with.
+// The configuration the last run started its services with. This program links no ad service, so
+// the probe takes the ads' installer slot.
 RunConfig lastRun;
-FL_SERVICE_INSTALLER("app-test-config", 0, [](Engine&, const RunConfig& config) { lastRun = config; })
+FL_SERVICE_INSTALLER(Ads, [](Engine&, const RunConfig& config) { lastRun = config; })
 
 class AppTest : public ::testing::Test {
  protected:
@@ -302,7 +304,7 @@ TEST(ScriptWords, EveryBoundInputNameRoundTripsThroughARecording) {
 
   // Runs a script and lists the input calls it made, in order.
   auto calls = [](const std::string& script, std::vector<std::pair<int64_t, std::string>>* actions) {
-    Engine engine;
+    EngineLoop engine;
     std::vector<std::string> seen;
     ScriptHooks h;
     h.press = h.hold = h.release = [&](const std::string& n, std::string&) { return seen.push_back(n), true; };

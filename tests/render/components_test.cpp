@@ -156,12 +156,12 @@ TEST_F(RenderComponents, MaterialAssetsByName) {
 }
 
 TEST_F(RenderComponents, MaterialAndTextureNamesNeverLeaveTheirFolders) {
-  TempDir dir;
+  ScratchDir dir;
   // Files outside the content and texture folders that a "../" name would reach.
   dir.Write("outside.json", R"({"color": [1, 0, 0]})");
   dir.Write("content/outside.json", R"({"color": [1, 0, 0]})");
   std::filesystem::create_directories(dir.path / "textures");
-  Image img;
+  PixelImage img;
   img.width = img.height = 1;
   img.rgba = {255, 0, 0, 255};
   ASSERT_TRUE(WritePng((dir.path / "red.png").string(), img));
