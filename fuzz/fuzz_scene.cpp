@@ -4,6 +4,7 @@
 
 #include "fuzz/fuzz_util.h"
 #include "platform/core/engine.h"
+#include "platform/core/loop/engine_loop.h"
 #include "platform/core/scene.h"
 
 namespace fs = std::filesystem;
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fl::fuzz::WriteFile(root / "scenes" / "Fuzz.json", text);
   fl::fuzz::WriteFile(root / "templates" / "FuzzTemplate.json", text);
 
-  fl::Engine engine;
+  fl::EngineLoop engine;
   fl::Engine::SetCurrent(&engine);
   engine.scenes().SetContentRoot(root.string());
   std::string error;

@@ -4,11 +4,12 @@
 #include "platform/app/app.h"
 #include "platform/app/script.h"
 #include "platform/core/engine.h"
+#include "platform/core/loop/engine_loop.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fl::fuzz::ScratchDir();  // quiet log
   std::string text(fl::fuzz::AsText(data, size));
-  fl::Engine engine;
+  fl::EngineLoop engine;
   fl::ScriptHooks hooks;
   hooks.inputKnown = [](const std::string& name) { return name == "Jump" || name == "Mouse X" || name == "Fire"; };
   fl::ScriptRunner runner(engine, hooks);
