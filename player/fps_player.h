@@ -33,6 +33,8 @@
 #include "platform/core/registry.h"
 #include "platform/core/routine.h"
 #include "platform/core/value.h"
+#include "player/vitals/bullet_time.h"
+#include "player/vitals/need_meter.h"
 
 namespace fl {
 class Text;
@@ -206,4 +208,10 @@ class FPSPlayer : public fl::Component {
   void FlashPain(fl::Color color);
   void PlayOther(const fl::Asset<fl::AudioClip>& clip);
   fl::Routine TimedBulletTime(float duration);
+  void SetShown(const fl::Ref<fl::SceneObject>& text, const fl::Ref<fl::SceneObject>& shadow, bool shown);
+
+  // The rules of bullet time and of the two needs, working on the fields above.
+  BulletTime bulletTime_{bulletTimeActive, bullettimefxstate};
+  NeedMeter hunger_{hungerPoints, lastHungerTime, lastStarveTime};
+  NeedMeter thirst_{thirstPoints, lastThirstTime, lastThirstDmgTime};
 };
