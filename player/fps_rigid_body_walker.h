@@ -57,7 +57,7 @@ class FPSRigidBodyWalker : public fl::Component {
  public:
   // ---- Links ----
   fl::Ref<FPSPlayer> FPSPlayerComponent;
-  fl::Ref<InputControl> InputComponent;
+  fl::Ref<const InputControl> InputComponent;  // the command record, read only
   fl::Ref<SmoothMouseLook> SmoothMouseLookComponent;
   fl::Ref<Footsteps> FootstepsComponent;               // required, on the look object
   fl::Ref<fl::WeaponBehavior> WeaponBehaviorComponent;  // the current weapon, from the player state
