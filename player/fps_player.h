@@ -22,6 +22,10 @@
 //   movement meanwhile.
 // - The aiming state (zoomed), the crosshair, the hit marker and the use interaction keep their
 //   fields here with their start values; weapons, camera and movement read them.
+// - The rules live in helper objects that work on these fields: BulletTime (the time scale's
+//   easing), two NeedMeters (hunger and thirst) and BlockRule (the weapon's block), in
+//   player/vitals/; this component runs them in its frame and damage steps and does the sounds,
+//   the overlays and the HUD.
 #pragma once
 
 #include <string>
