@@ -25,8 +25,8 @@
 //   fallDamageThreshold.
 // - The input record is read through a const link and never written; the camera follows the body.
 // - Rules in helper objects beside the steps (player/walker/): StanceHeights (capsule and camera
-//   height per stance), SpeedRamp (the speed and its factors), WaterMovement (what swimming and
-//   climbing change). The fields stay here.
+//   height per stance), JumpRule (when a jump starts, lands, re-arms), SpeedRamp (the speed and
+//   its factors), WaterMovement (what swimming and climbing change). The fields stay here.
 #pragma once
 
 #include <optional>
