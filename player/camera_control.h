@@ -110,7 +110,7 @@ class CameraControl : public fl::Component {
   // ---- Links ----
   fl::Ref<FPSPlayer> FPSPlayerComponent;
   fl::Ref<FPSRigidBodyWalker> FPSWalkerComponent;
-  fl::Ref<InputControl> InputComponent;
+  fl::Ref<const InputControl> InputComponent;  // the command record, read only
   fl::Ref<SmoothMouseLook> MouseLookComponent;
   fl::Ref<fl::Animator> AnimatorComponent;
   fl::Ref<fl::SceneObject> weaponObj;

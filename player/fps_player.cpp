@@ -275,62 +275,49 @@ void FPSPlayer::UpdateBulletTime() {
   if (!allowBulletTime) return;
   fl::Time& t = engine().time();
   if (InputComponent && InputComponent->bulletTimePress) {
-    bulletTimeActive = !bulletTimeActive;
-    if (FPSWalkerComponent)
-      FPSWalkerComponent->moveSpeedMult = bulletTimeActive ? std::max(sloMoMoveSpeed, 1.0f) : 1.0f;
+    float walkFactor = bulletTime_.Toggle(sloMoMoveSpeed);
+    if (FPSWalkerComponent) FPSWalkerComponent->moveSpeedMult = walkFactor;
   }
   if (otherfx) otherfx->pitch = t.timeScale;
   if (hitmarkfx) hitmarkfx->pitch = t.timeScale;
   if (t.timeScale <= 0 || restarting) return;
 
-  t.fixedDeltaTime = initialFixedTime * t.timeScale;
-  float step = 3.0f * t.deltaTime;
-  if (bulletTimeActive) {
-    if (!bullettimefxstate) {
-      PlayOther(enterBulletTimeFx);
-      bullettimefxstate = true;
-    }
-    t.timeScale = fl::Mathf::MoveTowards(t.timeScale, bulletTimeSpeed, step);
-  } else {
-    if (bullettimefxstate) {
-      PlayOther(exitBulletTimeFx);
-      bullettimefxstate = false;
-      if (FPSWalkerComponent) FPSWalkerComponent->moveSpeedMult = 1;
-    }
-    if (std::fabs(t.timeScale - 1.0f) < 0.05f)
-      t.timeScale = 1;
-    else
-      t.timeScale = fl::Mathf::MoveTowards(t.timeScale, 1.0f, step);
+  t.fixedDeltaTime = BulletTime::FixedStep(initialFixedTime, t.timeScale);
+  BulletTime::Eased eased = bulletTime_.Ease(t.timeScale, bulletTimeSpeed, t.deltaTime);
+  if (eased.cue == BulletTime::Cue::entered) PlayOther(enterBulletTimeFx);
+  if (eased.cue == BulletTime::Cue::left) {
+    PlayOther(exitBulletTimeFx);
+    if (FPSWalkerComponent) FPSWalkerComponent->moveSpeedMult = 1;
   }
+  t.timeScale = eased.timeScale;
 }
 
 void FPSPlayer::UpdateHungerAndThirst(float now) {
+  SetShown(hungerUiObj, hungerUiObjShadow, usePlayerHunger);
   if (usePlayerHunger) {
-    for (auto* o : {&hungerUiObj, &hungerUiObjShadow})
-      if (*o) (*o)->SetActive(true);
-    if (now - lastHungerTime > hungerInterval) UpdateHunger(1);
-    if (hungerPoints == maxHungerPoints && hitPoints > 0 && now - lastStarveTime > starveInterval) {
+    if (hunger_.RiseDue(now, hungerInterval)) UpdateHunger(1);
+    if (hunger_.HarmDue(maxHungerPoints, hitPoints, now, starveInterval)) {
       FlashPain(PainColor);
       if (hitPoints < 1) object().SendMessage("Die");
-      timeLastDamaged = lastStarveTime = now;
+      timeLastDamaged = now;
+      hunger_.MarkHarm(now);
     }
-  } else {
-    for (auto* o : {&hungerUiObj, &hungerUiObjShadow})
-      if (*o) (*o)->SetActive(false);
   }
+  SetShown(thirstUiObj, thirstUiObjShadow, usePlayerThirst);
   if (usePlayerThirst) {
-    for (auto* o : {&thirstUiObj, &thirstUiObjShadow})
-      if (*o) (*o)->SetActive(true);
-    if (now - lastThirstTime > thirstInterval) UpdateThirst(1);
-    if (thirstPoints == maxThirstPoints && hitPoints > 0 && now - lastThirstDmgTime > thirstDmgInterval) {
+    if (thirst_.RiseDue(now, thirstInterval)) UpdateThirst(1);
+    if (thirst_.HarmDue(maxThirstPoints, hitPoints, now, thirstDmgInterval)) {
       FlashPain(PainColor);
       if (hitPoints < 1) Die();
-      timeLastDamaged = lastThirstDmgTime = now;
+      timeLastDamaged = now;
+      thirst_.MarkHarm(now);
     }
-  } else {
-    for (auto* o : {&thirstUiObj, &thirstUiObjShadow})
-      if (*o) (*o)->SetActive(false);
   }
+}
+
+void FPSPlayer::SetShown(const fl::Ref<fl::SceneObject>& text, const fl::Ref<fl::SceneObject>& shadow, bool shown) {
+  for (const auto* o : {&text, &shadow})
+    if (*o) (*o)->SetActive(shown);
 }
 
 // ---- Death and restart --------------------------------------------------------------------------
@@ -375,16 +362,14 @@ void FPSPlayer::HealPlayer(float healAmt, bool) {
 
 void FPSPlayer::UpdateHunger(float hungerAmt) {
   if (hitPoints < 1) return;
-  hungerPoints = std::max(0.0f, std::min(hungerPoints + hungerAmt, maxHungerPoints));
+  hunger_.Add(hungerAmt, maxHungerPoints, hitPoints, time().time);
   ShowVitals(hungerUiObj, hungerUiObjShadow, hungerPoints);
-  lastHungerTime = time().time;
 }
 
 void FPSPlayer::UpdateThirst(float thirstAmt) {
   if (hitPoints < 1) return;
-  thirstPoints = std::max(0.0f, std::min(thirstPoints + thirstAmt, maxThirstPoints));
+  thirst_.Add(thirstAmt, maxThirstPoints, hitPoints, time().time);
   ShowVitals(thirstUiObj, thirstUiObjShadow, thirstPoints);
-  lastThirstTime = time().time;
 }
 
 void FPSPlayer::ShowHealth() {

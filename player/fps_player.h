@@ -22,6 +22,10 @@
 //   movement meanwhile.
 // - The aiming state (zoomed), the crosshair, the hit marker and the use interaction keep their
 //   fields here with their start values; weapons, camera and movement read them.
+// - The rules live in helper objects that work on these fields: BulletTime (the time scale's
+//   easing), two NeedMeters (hunger and thirst) and BlockRule (the weapon's block), in
+//   player/vitals/; this component runs them in its frame and damage steps and does the sounds,
+//   the overlays and the HUD.
 #pragma once
 
 #include <string>
@@ -33,6 +37,8 @@
 #include "platform/core/registry.h"
 #include "platform/core/routine.h"
 #include "platform/core/value.h"
+#include "player/vitals/bullet_time.h"
+#include "player/vitals/need_meter.h"
 
 namespace fl {
 class Text;
@@ -206,4 +212,10 @@ class FPSPlayer : public fl::Component {
   void FlashPain(fl::Color color);
   void PlayOther(const fl::Asset<fl::AudioClip>& clip);
   fl::Routine TimedBulletTime(float duration);
+  void SetShown(const fl::Ref<fl::SceneObject>& text, const fl::Ref<fl::SceneObject>& shadow, bool shown);
+
+  // The rules of bullet time and of the two needs, working on the fields above.
+  BulletTime bulletTime_{bulletTimeActive, bullettimefxstate};
+  NeedMeter hunger_{hungerPoints, lastHungerTime, lastStarveTime};
+  NeedMeter thirst_{thirstPoints, lastThirstTime, lastThirstDmgTime};
 };

@@ -16,6 +16,7 @@
 #include "player/player_character.h"
 #include "player/required_link.h"
 #include "player/smooth_mouse_look.h"
+#include "player/walker/jump_rule.h"
 #include "weapons/player_weapons.h"
 #include "weapons/weapon_behavior.h"
 #include "weapons/weapon_pivot.h"
@@ -267,7 +268,7 @@ void FPSRigidBodyWalker::SwitchFriction() {
 
 void FPSRigidBodyWalker::JumpAndLanding() {
   float now = Now();
-  if (grounded && jumping && now - jumpTimer > 0.1f) {
+  if (JumpRule::Lands(grounded, jumping, now - jumpTimer)) {
     PlayLanding();
     FireCameraTrigger("CamLand");
     jumpBtn = false;
@@ -277,23 +278,35 @@ void FPSRigidBodyWalker::JumpAndLanding() {
   if (!grounded && now - airTime > 0.2f) landState = false;
 
   const InputControl* in = InputComponent.get();
-  if (grounded && !jumping && allowJumping && in) {
-    bool weaponAllows = !WeaponBehaviorComponent || WeaponBehaviorComponent->canJumpZoom;
-    if (in->jumpPress && weaponAllows && jumpBtn && !crouched && !prone && !belowWater && canWaterJump &&
-        !climbing && now - landStartTime > antiBunnyHopFactor && (!rayTooSteep || inWater)) {
-      jumpTimer = now;
-      if (jumpfxstate && FPSPlayerComponent) {
-        PlayAtCamera(FPSPlayerComponent->jumpfx);
-        jumpfxstate = false;
-      }
-      if (jumpingAnims && WeaponPivotComponent) WeaponPivotComponent->PlayJumpAnim();
-      FireCameraTrigger("CamJump");
-      if (RigidbodyComponent)
-        RigidbodyComponent->AddForce({0, JumpVelocityChange(), 0}, fl::ForceMode::VelocityChange);
-      jumping = true;
+  if (!in) return;
+  JumpRule::Situation situation{.grounded = grounded,
+                                .jumping = jumping,
+                                .allowJumping = allowJumping,
+                                .jumpPress = in->jumpPress,
+                                .jumpArmed = jumpBtn,
+                                .weaponAllows = !WeaponBehaviorComponent || WeaponBehaviorComponent->canJumpZoom,
+                                .crouched = crouched,
+                                .prone = prone,
+                                .belowWater = belowWater,
+                                .canWaterJump = canWaterJump,
+                                .climbing = climbing,
+                                .tooSteep = rayTooSteep,
+                                .inWater = inWater,
+                                .sinceLanding = now - landStartTime,
+                                .antiBunnyHop = antiBunnyHopFactor};
+  if (JumpRule::MayJump(situation)) {
+    jumpTimer = now;
+    if (jumpfxstate && FPSPlayerComponent) {
+      PlayAtCamera(FPSPlayerComponent->jumpfx);
+      jumpfxstate = false;
     }
+    if (jumpingAnims && WeaponPivotComponent) WeaponPivotComponent->PlayJumpAnim();
+    FireCameraTrigger("CamJump");
+    if (RigidbodyComponent)
+      RigidbodyComponent->AddForce({0, JumpVelocityChange(), 0}, fl::ForceMode::VelocityChange);
+    jumping = true;
   }
-  if (grounded && !jumping && in && !in->jumpHold && now - landStartTime > antiBunnyHopFactor) jumpBtn = true;
+  if (JumpRule::Rearms(grounded, jumping, in->jumpHold, now - landStartTime, antiBunnyHopFactor)) jumpBtn = true;
 }
 
 // The landing sound and the weapon's landing animation play once per airborne phase.

@@ -23,6 +23,10 @@
 // - Falling damage reaches the player state through FPSPlayer::ApplyDamage (no attacker, not
 //   melee): the whole measured drop times fallDamageMultiplier once it exceeds
 //   fallDamageThreshold.
+// - The input record is read through a const link and never written; the camera follows the body.
+// - Rules in helper objects beside the steps (player/walker/): StanceHeights (capsule and camera
+//   height per stance), JumpRule (when a jump starts, lands, re-arms), SpeedRamp (the speed and
+//   its factors), WaterMovement (what swimming and climbing change). The fields stay here.
 #pragma once
 
 #include <optional>
@@ -57,7 +61,7 @@ class FPSRigidBodyWalker : public fl::Component {
  public:
   // ---- Links ----
   fl::Ref<FPSPlayer> FPSPlayerComponent;
-  fl::Ref<InputControl> InputComponent;
+  fl::Ref<const InputControl> InputComponent;  // the command record, read only
   fl::Ref<SmoothMouseLook> SmoothMouseLookComponent;
   fl::Ref<Footsteps> FootstepsComponent;               // required, on the look object
   fl::Ref<fl::WeaponBehavior> WeaponBehaviorComponent;  // the current weapon, from the player state

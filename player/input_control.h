@@ -19,8 +19,13 @@
 //   not clamped.
 // - While AutoShoot is set the fire sources leave fireHold alone: the player state's crosshair
 //   target test writes it late in the frame.
-// - The game layer's joystick bridge may write moveX, moveY and sprintHold every frame as well;
-//   whichever writer runs later in the frame wins.
+// - The record flows one way: this component's poll fills it, and the movement, the look and the
+//   camera hold it as `fl::Ref<const InputControl>`, so they cannot write back into it; the body
+//   follows the record, the camera follows the body.
+// - Two writers besides the poll: the player state, which sets fireHold for auto-fire (above), and
+//   the game layer's joystick bridge (GameInputController), which writes moveX, moveY and
+//   sprintHold every frame; whichever writer runs later in the frame wins (the bridge asks to be
+//   placed after the player in the scene).
 #pragma once
 
 #include "platform/core/component.h"

@@ -52,7 +52,7 @@ class SmoothMouseLook : public fl::Component {
 
   fl::Ref<CameraControl> CameraControlComponent;
   fl::Ref<fl::SceneObject> playerObj;
-  fl::Ref<InputControl> InputComponent;
+  fl::Ref<const InputControl> InputComponent;  // the command record, read only
   fl::Ref<FPSPlayer> FPSPlayerComponent;
 
   static void Describe(fl::TypeBuilder<SmoothMouseLook>& t);

@@ -10,6 +10,7 @@
 #include "player/fps_player.h"
 #include "player/fps_rigid_body_walker.h"
 #include "player/pain_fade.h"
+#include "player/vitals/block_rule.h"
 #include "weapons/weapon_behavior.h"
 
 using fl::Quaternion;
@@ -61,14 +62,15 @@ void FPSPlayer::ApplyDamage(float damage, fl::Transform* attacker, bool isMeleeA
 bool FPSPlayer::BlockHit(float& damage, fl::Transform* attacker, bool isMeleeAttack) {
   const fl::WeaponBehavior* weapon = WeaponBehaviorComponent.get();
   if (!attacker || !weapon) return false;
-  float defense = weapon->blockDefenseAmt;
-  float now = time().time;
-  bool swinging = now < weapon->shootStartTime + weapon->fireRate;
+  BlockRule::Guard guard{.zoomIsBlock = weapon->zoomIsBlock,
+                         .defense = weapon->blockDefenseAmt,
+                         .onlyBlockMelee = weapon->onlyBlockMelee,
+                         .coverage = weapon->blockCoverage,
+                         .shootStartTime = weapon->shootStartTime,
+                         .fireRate = weapon->fireRate};
   Vector3 toAttacker = (attacker->position() - transform().position()).Normalized();
-  bool inCone = Vector3::Dot(toAttacker, transform().forward()) > weapon->blockCoverage;
-  if (!(weapon->zoomIsBlock && defense > 0 && zoomed && (!weapon->onlyBlockMelee || isMeleeAttack) &&
-        !swinging && inCone))
-    return false;
+  float facing = Vector3::Dot(toAttacker, transform().forward());
+  if (!BlockRule::Blocks(guard, zoomed, isMeleeAttack, time().time, facing)) return false;
 
   if (otherfx) {
     const std::string& clipName = weapon->blockSound;
@@ -92,7 +94,7 @@ bool FPSPlayer::BlockHit(float& damage, fl::Transform* attacker, bool isMeleeAtt
       if (count > 0) ps->Emit(count);
     }
   }
-  damage *= 1.0f - defense;
+  damage = BlockRule::Remaining(damage, guard.defense);
   blockState = true;
   return true;
 }

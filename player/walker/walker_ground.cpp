@@ -7,6 +7,7 @@
 #include "player/camera_control.h"
 #include "player/footsteps.h"
 #include "player/fps_rigid_body_walker.h"
+#include "player/walker/water_movement.h"
 
 using fl::Vector3;
 
@@ -89,7 +90,7 @@ void FPSRigidBodyWalker::DetectGround() {
   capHit = p->CapsuleCast(q);
   if (capHit)
     grounded = true;
-  else if (climbing || swimming)
+  else if (WaterMovement::Held(swimming, climbing))
     grounded = true;
   else if (Now() - lastStepTime > 0.3f)
     grounded = false;

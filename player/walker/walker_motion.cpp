@@ -7,6 +7,8 @@
 #include "player/fps_rigid_body_walker.h"
 #include "player/input_control.h"
 #include "player/smooth_mouse_look.h"
+#include "player/walker/speed_ramp.h"
+#include "player/walker/water_movement.h"
 #include "weapons/weapon_behavior.h"
 
 using fl::Vector3;
@@ -92,7 +94,7 @@ void FPSRigidBodyWalker::InputStep(float dt) {
     } else {
       inputY = deadZoned(moveY);
     }
-    InputYLerpSpeed = swimming ? 3.0f : InputLerpSpeed;
+    InputYLerpSpeed = WaterMovement::InputLerpSpeed(swimming, InputLerpSpeed);
   } else if (passable) {
     inputY = PronePitchLimited() ? 0.0f : deadZoned(moveY);
   } else {
@@ -102,7 +104,7 @@ void FPSRigidBodyWalker::InputStep(float dt) {
   }
 
   // 4. and 5. Strafe command.
-  InputXLerpSpeed = swimming ? 3.0f : InputLerpSpeed;
+  InputXLerpSpeed = WaterMovement::InputLerpSpeed(swimming, InputLerpSpeed);
   if (sprintActive) {
     inputX = std::fabs(moveX) > 0.4f ? fl::Mathf::Sign(moveX) : 0.0f;
   } else if (PronePitchLimited()) {
@@ -118,39 +120,24 @@ void FPSRigidBodyWalker::InputStep(float dt) {
   inputYSmoothed = fl::Mathf::Lerp(inputYSmoothed, inputY, dt * InputYLerpSpeed);
 }
 
-// Each factor moves by rate x dt per step toward its bound and may overshoot it by less than one
-// step.
 void FPSRigidBodyWalker::SpeedRamps(float dt) {
-  auto ramp = [dt](float& value, float target, float riseRate, float fallRate) {
-    if (value < target - 0.1f)
-      value += riseRate * dt;
-    else if (value > target + 0.1f)
-      value -= fallRate * dt;
-  };
   if (canRun)
-    ramp(speed, sprintSpeed, 12, 12);
+    SpeedRamp::Ramp(speed, sprintSpeed, 12, dt);
   else
-    ramp(speed, swimming ? swimSpeed : walkSpeed * moveSpeedMult, 16, 16);
-
-  auto toward = [dt](float& value, bool lower, float bound) {
-    if (lower) {
-      if (value > bound) value -= dt;
-    } else if (value < 1) {
-      value += dt;
-    }
-  };
-  toward(zoomSpeedAmt, zoomSpeed, zoomSpeedPercentage);
-  toward(crouchSpeedAmt, crouched || midPos < standingCamHeight, crouchSpeedPercentage);
-  toward(proneSpeedAmt, prone && midPos < standingCamHeight, proneSpeedPercentage);
-  toward(speedAmtY, inputY < 0, backwardSpeedPercentage);
-  toward(speedAmtX, inputX != 0 && inputY == 0, strafeSpeedPercentage);
+    SpeedRamp::Ramp(speed, WaterMovement::SpeedTarget(swimming, swimSpeed, walkSpeed, moveSpeedMult), 16, dt);
+  SpeedRamp::Toward(zoomSpeedAmt, zoomSpeed, zoomSpeedPercentage, dt);
+  SpeedRamp::Toward(crouchSpeedAmt, crouched || midPos < standingCamHeight, crouchSpeedPercentage, dt);
+  SpeedRamp::Toward(proneSpeedAmt, prone && midPos < standingCamHeight, proneSpeedPercentage, dt);
+  SpeedRamp::Toward(speedAmtY, inputY < 0, backwardSpeedPercentage, dt);
+  SpeedRamp::Toward(speedAmtX, inputX != 0 && inputY == 0, strafeSpeedPercentage, dt);
 }
 
 void FPSRigidBodyWalker::ApplyMovementForce() {
   bool recentlyLeftGround = Now() - airTime < 0.45f;
+  bool held = WaterMovement::Held(swimming, climbing);
   bool alive = HitPoints() > 1;
   bool restarting = Restarting();
-  if (!((grounded || climbing || swimming || recentlyLeftGround) && alive && !restarting)) {
+  if (!((grounded || held || recentlyLeftGround) && alive && !restarting)) {
     // Below 1 hit point, or restarting: the look stops following the input.
     bool dead = HitPoints() < 1;
     if ((dead || restarting) && SmoothMouseLookComponent) SmoothMouseLookComponent->SetEnabled(false);
@@ -159,7 +146,7 @@ void FPSRigidBodyWalker::ApplyMovementForce() {
   moveDirection = myTransform->TransformDirection(
                       {inputXSmoothed * limitStrafeSpeed, 0, inputYSmoothed * limitStrafeSpeed}) *
                   (speed * speedAmtX * speedAmtY * crouchSpeedAmt * proneSpeedAmt * zoomSpeedAmt);
-  if (capsuleTooSteep && rayTooSteep && !climbing && !swimming) return;
+  if (capsuleTooSteep && rayTooSteep && !held) return;
 
   float maxChange = static_cast<float>(maxVelocityChange);
   velocityChange = moveDirection - velocity;
@@ -182,7 +169,7 @@ void FPSRigidBodyWalker::ApplyMovementForce() {
 }
 
 void FPSRigidBodyWalker::ApplyGravity() {
-  if (climbing || swimming) {
+  if (WaterMovement::Held(swimming, climbing)) {
     RigidbodyComponent->useGravity = false;
     return;
   }
