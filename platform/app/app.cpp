@@ -28,6 +28,11 @@ std::vector<std::function<void(Engine&, ScriptHooks&)>>& HookProviders() {
   return providers;
 }
 
+std::vector<RunToolFactory>& RunToolFactories() {
+  static std::vector<RunToolFactory> factories;
+  return factories;
+}
+
 class AppServices : public Application {
  public:
   AppServices(Engine& engine, bool headless, std::string identifier)
@@ -110,6 +115,8 @@ void ApplyRecordingHeader(const std::string& text, CommandLine& cl) {
 void RegisterScriptHookProvider(std::function<void(Engine&, ScriptHooks&)> provider) {
   HookProviders().push_back(std::move(provider));
 }
+
+void RegisterRunTool(RunToolFactory factory) { RunToolFactories().push_back(std::move(factory)); }
 
 bool IsOpenableUrl(std::string_view url) {
   std::string_view rest;
@@ -224,12 +231,19 @@ int RunFrontline(const std::vector<std::string>& args) {
         std::fprintf(stderr, "frontline: %s\n", error.c_str());
         result = 2;
       }
+      std::vector<std::unique_ptr<RunTool>> tools;
+      if (result == 0)
+        for (auto& factory : RunToolFactories())
+          if (auto tool = factory(engine, cl)) tools.push_back(std::move(tool));
       if (result == 0) {
         bool screenshotTaken = cl.screenshotFile.empty();
         auto last = std::chrono::steady_clock::now();
         FrameTimer frameTimer;
         while (!engine.quitRequested()) {
           if (runner && !runner->BeforeFrame()) break;
+          bool toolsGoOn = true;
+          for (auto& tool : tools) toolsGoOn = tool->BeforeFrame() && toolsGoOn;
+          if (!toolsGoOn) break;
           float dt = cl.run.fixedFrameTime;
           if (deviceReplay) {
             std::optional<float> replayed = hooks.replayFrameTime ? hooks.replayFrameTime() : std::nullopt;
@@ -258,6 +272,7 @@ int RunFrontline(const std::vector<std::string>& args) {
           if (cl.seconds >= 0 && engine.time().unscaledTimeExact + 1e-9 >= cl.seconds) break;
         }
         if (runner && runner->failures() > 0) result = 1;
+        for (auto& tool : tools) tool->AtEnd(result);
         // End of the run: the timedemo's wall-clock lines, then the hash of the state reached.
         if (!cl.timedemoFile.empty())
           for (const std::string& line : TimingLines(frameTimer.Summary())) std::printf("%s\n", line.c_str());
