@@ -5,6 +5,7 @@
 
 #include "npc/ai.h"
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "platform/input/input.h"
 #include "player/smooth_mouse_look.h"
 #include "weapons/weapon_behavior.h"
@@ -126,6 +127,7 @@ void AutoplayBot::ChooseMode(const Soldier* target) {
         coverSpot_ = *spot;
         coverUntil_ = now_ + kCoverTime;
         mode_ = Mode::Cover;
+        Log("Bot: takes cover at " + std::to_string(static_cast<int>(lastHitPoints_)) + " hit points");
         return;
       }
     }
