@@ -50,7 +50,18 @@ void AutoplayBot::Think(float dt) {
   Notice();
   const Soldier* target = ChooseTarget();
   ChooseMode(target);
+  std::optional<Vector3> seen = Sight(target);
+  // An axis keeps its value until changed: the view stands still unless turned this frame.
+  input_->SetAxis("Mouse X", 0);
+  input_->SetAxis("Mouse Y", 0);
+  MoveAndTurn(target, seen, dt);
+  // Fire once the target has been in sight for the reaction time and the view is on the aim point.
+  Shoot(seen && now_ - targetSeenSince_ >= skill_.reactionTime &&
+        AngleBetween(world_.viewForward(), AimPoint(*seen) - world_.eye()) <= kOnTargetDegrees);
+  Reload(seen.has_value());
+}
 
+std::optional<Vector3> AutoplayBot::Sight(const Soldier* target) {
   std::optional<Vector3> seen = target ? world_.SeenPoint(*target) : std::nullopt;
   if (target != nullptr && target->ai != target_) {
     target_ = target->ai;
@@ -58,35 +69,31 @@ void AutoplayBot::Think(float dt) {
   }
   if (!seen) targetSeenSince_ = -1;
   else if (targetSeenSince_ < 0) targetSeenSince_ = now_;
+  return seen;
+}
 
-  bool onTarget = false;
+void AutoplayBot::MoveAndTurn(const Soldier* target, std::optional<Vector3> seen, float dt) {
   if (mode_ == Mode::Cover) {
     bool there = FlatDistance(world_.feet(), coverSpot_) < kCornerReached;
     MoveAlong(coverSpot_, there);
     Press("Crouch", there);
-    if (target) TurnToward(seen ? AimPoint(*target, *seen) : target->chest, dt);
-  } else if (mode_ == Mode::Fight) {
-    Press("Crouch", false);
+    if (target) TurnToward(seen ? AimPoint(*seen) : target->chest, dt);
+    return;
+  }
+  Press("Crouch", false);
+  if (mode_ == Mode::Fight) {
     float distance = Vector3::Distance(world_.eye(), target->chest);
     MoveAlong(target->feet, seen && distance <= skill_.engageRange);
-    TurnToward(seen ? AimPoint(*target, *seen) : target->chest, dt);
-  } else {
-    Press("Crouch", false);
-    if (auto beacon = world_.beacon()) {
-      MoveAlong(*beacon, false);
-      Vector3 ahead = path_.size() > 1 ? path_[1] : *beacon;
-      ahead.y = world_.eye().y;
-      if (FlatDistance(ahead, world_.eye()) > 0.5f) TurnToward(ahead, dt);
-    } else {
-      MoveAlong(world_.feet(), true);
-    }
+    TurnToward(seen ? AimPoint(*seen) : target->chest, dt);
+    return;
   }
-  if (seen && now_ - targetSeenSince_ >= skill_.reactionTime) {
-    Vector3 aim = AimPoint(*target, *seen);
-    onTarget = AngleBetween(world_.viewForward(), aim - world_.eye()) <= kOnTargetDegrees;
-  }
-  Shoot(target, onTarget, dt);
-  Reload(seen.has_value());
+  auto beacon = world_.beacon();
+  if (!beacon) return MoveAlong(world_.feet(), true);
+  MoveAlong(*beacon, false);
+  // Walking, it looks where it goes.
+  Vector3 ahead = path_.size() > 1 ? path_[1] : *beacon;
+  ahead.y = world_.eye().y;
+  if (FlatDistance(ahead, world_.eye()) > 0.5f) TurnToward(ahead, dt);
 }
 
 void AutoplayBot::Notice() {
@@ -197,7 +204,7 @@ void AutoplayBot::TurnToward(Vector3 point, float dt) {
   input_->SetAxis("Mouse Y", turn.pitch / degreesPerUnit);
 }
 
-Vector3 AutoplayBot::AimPoint(const Soldier&, Vector3 seen) {
+Vector3 AutoplayBot::AimPoint(Vector3 seen) {
   if (now_ >= aimOffsetUntil_) {
     aimOffset_ = random_.InsideUnitSphere();
     aimOffsetUntil_ = now_ + skill_.aimErrorInterval;
@@ -206,10 +213,10 @@ Vector3 AutoplayBot::AimPoint(const Soldier&, Vector3 seen) {
   return seen + aimOffset_ * (std::tan(skill_.aimError * kDeg2Rad) * distance);
 }
 
-void AutoplayBot::Shoot(const Soldier* target, bool onTarget, float) {
+void AutoplayBot::Shoot(bool onTarget) {
   WeaponBehavior* weapon = world_.weapon();
   bool loaded = weapon && weapon->bulletsLeft > 0;
-  if (!target || !onTarget || !loaded) {
+  if (!onTarget || !loaded) {
     Press("Fire", false);
     fireHeld_ = false;
     burstEdge_ = now_;

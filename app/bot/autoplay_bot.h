@@ -17,6 +17,7 @@
 //   let go.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,10 +50,15 @@ class AutoplayBot {
   void ChooseMode(const Soldier* target);
   void MoveAlong(Vector3 goal, bool stopHere);
   void TurnToward(Vector3 point, float dt);
-  void Shoot(const Soldier* target, bool onTarget, float dt);
+  // The target (or nothing) and the point of it in sight; restarts the reaction time when the
+  // target changes or goes out of sight.
+  std::optional<Vector3> Sight(const Soldier* target);
+  void MoveAndTurn(const Soldier* target, std::optional<Vector3> seen, float dt);
+  void Shoot(bool onTarget);
   void Reload(bool inSight);
   void Press(const char* button, bool held);
-  Vector3 AimPoint(const Soldier& target, Vector3 seen);
+  // The seen point plus the skill's aim error (a fresh random offset every aimErrorInterval).
+  Vector3 AimPoint(Vector3 seen);
 
   BotWorld world_;
   BotSkill skill_;
