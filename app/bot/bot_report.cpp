@@ -1,5 +1,6 @@
 #include "app/bot/bot_report.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "game/mission/level.h"

@@ -47,10 +47,11 @@ void BotWorld::FindLinks() {
 Transform* BotWorld::camera() const { return camera_ ? &camera_->transform() : nullptr; }
 
 bool BotWorld::Refresh() {
-  constexpr int64_t kLookAgainFrames = 60;
-  if (engine_.time().frameCount - linksFoundAt_ >= kLookAgainFrames || !player_ || !look_ || !camera_) {
-    if (engine_.time().frameCount != linksFoundAt_) FindLinks();
-  }
+  // Every second, and every few frames while the rig is missing (a scene still starting).
+  constexpr int64_t kLookAgainFrames = 60, kMissingLookAgainFrames = 5;
+  int64_t since = engine_.time().frameCount - linksFoundAt_;
+  if (since >= kLookAgainFrames || (since >= kMissingLookAgainFrames && (!player_ || !look_ || !camera_)))
+    FindLinks();
   hostiles_.clear();
   for (const Ref<AI>& ref : soldiers_) {
     AI* ai = ref.get();
