@@ -185,8 +185,10 @@ void AutoplayBot::MoveAlong(Vector3 goal, bool stopHere) {
   if (now_ < strafeUntil_) {
     h += strafeSide_;
     float length = std::sqrt(h * h + v * v);
-    h /= length;
-    v /= length;
+    if (length > 0) {
+      h /= length;
+      v /= length;
+    }
   }
   input_->SetAxis("Horizontal", h);
   input_->SetAxis("Vertical", v);
