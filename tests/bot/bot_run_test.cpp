@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -120,6 +121,26 @@ TEST_F(BotRunTest, TheResultLineTellsAWinAtTheBeaconFromAWinByFighting) {
 
   ASSERT_EQ(Run({"--bot", "--level", "1"}), 0) << out;
   EXPECT_NE(Line("Bot: ").find("level 1, hard: won by fighting"), std::string::npos) << out;
+}
+
+TEST_F(BotRunTest, AHitBelowHalfItsHitPointsSendsTheBotIntoCover) {
+  // Level 2's village has walls to hide behind within a few metres of where the fight starts.
+  struct Case {
+    int damage;
+    bool cover;
+  } cases[] = {{60, true}, {30, false}};
+  for (const Case& c : cases) {
+    std::string log = (dir / "run.log").string();
+    ASSERT_EQ(Run({"--bot", "--level", "2", "--log", log},
+                  "wait 2\nsend /Player ApplyDamage " + std::to_string(c.damage) + "\nwait 3\nquit\n"),
+              0)
+        << out;
+    std::ifstream in(log);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("Bot: takes cover at " + std::to_string(100 - c.damage) + " hit points") != std::string::npos,
+              c.cover)
+        << "damage " << c.damage;
+  }
 }
 
 TEST_F(BotRunTest, ARunThatEndsFirstIsUndecided) {
