@@ -30,6 +30,11 @@ std::vector<std::function<void(Engine&, ScriptHooks&)>>& HookProviders() {
   return providers;
 }
 
+std::vector<RunToolFactory>& RunToolFactories() {
+  static std::vector<RunToolFactory> factories;
+  return factories;
+}
+
 class AppServices : public Application {
  public:
   AppServices(Engine& engine, bool headless, std::string identifier)
@@ -172,6 +177,8 @@ void RegisterScriptHookProvider(std::function<void(Engine&, ScriptHooks&)> provi
   HookProviders().push_back(std::move(provider));
 }
 
+void RegisterRunTool(RunToolFactory factory) { RunToolFactories().push_back(std::move(factory)); }
+
 bool IsOpenableUrl(std::string_view url) {
   std::string_view rest;
   if (url.rfind("https://", 0) == 0) rest = url.substr(8);
@@ -299,6 +306,10 @@ int RunFrontline(const std::vector<std::string>& args) {
         std::fprintf(stderr, "frontline: %s\n", error.c_str());
         result = 2;
       }
+      std::vector<std::unique_ptr<RunTool>> tools;
+      if (result == 0)
+        for (auto& factory : RunToolFactories())
+          if (auto tool = factory(engine, cl)) tools.push_back(std::move(tool));
       if (result == 0) {
         bool screenshotTaken = cl.screenshotFile.empty();
         std::string stoppedBy;
@@ -306,6 +317,9 @@ int RunFrontline(const std::vector<std::string>& args) {
         FrameTimer frameTimer;
         while (!engine.quitRequested()) {
           if (runner && !runner->BeforeFrame()) break;
+          bool toolsGoOn = true;
+          for (auto& tool : tools) toolsGoOn = tool->BeforeFrame() && toolsGoOn;
+          if (!toolsGoOn) break;
           float dt = cl.run.fixedFrameTime;
           if (deviceReplay) {
             std::optional<float> replayed = hooks.replayFrameTime ? hooks.replayFrameTime() : std::nullopt;
@@ -343,6 +357,7 @@ int RunFrontline(const std::vector<std::string>& args) {
         }
         if (runner && !stoppedBy.empty()) runner->ReportCutShort(stoppedBy);
         if (runner && runner->failures() > 0) result = 1;
+        for (auto& tool : tools) tool->AtEnd(result);
         // End of the run: the timedemo's wall-clock lines, then the hash of the state reached.
         if (!cl.timedemoFile.empty())
           for (const std::string& line : TimingLines(frameTimer.Summary())) std::printf("%s\n", line.c_str());

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,11 @@ struct CommandLine {
   bool checkContent = false;
   bool hash = false;          // print the world-state hash at the end of the run
   std::string timedemoFile;   // replay this recording as fast as possible and time its frames
+  bool sceneGiven = false;    // --scene was on the command line
+  // The autoplay bot (app/bot): --bot, --level N, --bot-skill NAME.
+  bool bot = false;
+  int level = 0;              // 1..10: the level the gameplay scene starts; 0: the stored selection
+  std::string botSkill = "hard";
   bool help = false;
   bool version = false;
 };
@@ -47,6 +54,21 @@ bool ParseFrameTime(const std::string& text, float& seconds);           // above
 // Installs the hooks through which scripts press inputs, click buttons and take screenshots.
 // Each platform service library that can serve a hook fills it in at start-up.
 void RegisterScriptHookProvider(std::function<void(Engine&, ScriptHooks&)> provider);
+
+// A tool that takes part in a run chosen on the command line (the autoplay bot of app/bot). A
+// factory registered at start-up makes it after the first scene is loaded, or returns null when
+// the command line does not ask for it.
+// - BeforeFrame runs before every frame's input poll, after the script's commands of that frame;
+//   false ends the run after the frames so far.
+// - AtEnd runs after the last frame, before the hash line; it may raise the exit status.
+class RunTool {
+ public:
+  virtual ~RunTool() = default;
+  virtual bool BeforeFrame() = 0;
+  virtual void AtEnd(int& /*result*/) {}
+};
+using RunToolFactory = std::function<std::unique_ptr<RunTool>(Engine&, const CommandLine&)>;
+void RegisterRunTool(RunToolFactory factory);
 
 // Runs the game; returns the process exit status (0 ok, 1 a failed expectation, 2 bad input).
 int RunFrontline(const std::vector<std::string>& args);

@@ -45,6 +45,9 @@ std::string UsageText() {
          "  --fullscreen        start in full screen\n"
          "  --no-ads            switch ads off\n"
          "  --check-content     check every scene and template file, then exit\n"
+         "  --bot               an autoplay bot plays the level (scene GamePlay unless --scene is given)\n"
+         "  --bot-skill NAME    the bot's skill: easy, normal, hard (default) or idle (presses nothing)\n"
+         "  --level N           the level (1-10) the gameplay scene starts\n"
          "  --help              show this text\n"
          "  --version           show the version\n"
          "Exit status: 0 ok, 1 a script expectation failed, 2 bad flag, script line or file.\n";
@@ -96,6 +99,22 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       out.run.adsEnabled = false;
     } else if (a == "--scene") {
       if (!value(out.scene)) return false;
+      out.sceneGiven = true;
+    } else if (a == "--bot") {
+      out.bot = true;
+    } else if (a == "--bot-skill") {
+      if (!value(out.botSkill)) return false;
+      if (out.botSkill != "easy" && out.botSkill != "normal" && out.botSkill != "hard" && out.botSkill != "idle") {
+        error = "--bot-skill needs easy, normal, hard or idle, got \"" + out.botSkill + "\"";
+        return false;
+      }
+    } else if (a == "--level") {
+      if (!value(v)) return false;
+      if (!ParseNumber(v, d) || d < 1 || d > 10 || d != std::floor(d)) {
+        error = "--level needs a level number from 1 to 10, got \"" + v + "\"";
+        return false;
+      }
+      out.level = static_cast<int>(d);
     } else if (a == "--frames") {
       if (!value(v)) return false;
       if (!ParseWholeNumber(v, 0, kMaxFrames, n)) {
@@ -176,6 +195,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
     out.hash = true;
     out.run.vsync = false;
   }
+  if (out.bot && !out.sceneGiven) out.scene = "GamePlay";
   if (!out.scriptFile.empty() && !out.replayFile.empty()) {
     error = "--script and --replay cannot be used together";
     return false;

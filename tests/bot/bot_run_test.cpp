@@ -1,0 +1,152 @@
+// The bot in real headless runs of the game: its flags, the turn rate it keeps to, the result line
+// that tells a fight's win from the beacon's, and the same seed giving the same run.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/app/app.h"
+#include "platform/core/log.h"
+#include "platform/core/math.h"
+
+namespace fl::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BotRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("fl_bot_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    SetLogToStderr(false);
+  }
+  void TearDown() override {
+    SetLogToStderr(true);
+    fs::remove_all(dir);
+  }
+  // Runs the game with these flags (and a script when one is given); keeps its standard output.
+  int Run(std::vector<std::string> args, const std::string& script = "") {
+    args.insert(args.begin(), {"--headless", "--no-ads", "--prefs", (dir / "prefs.sqlite").string()});
+    if (!script.empty()) {
+      std::string path = (dir / "run.script").string();
+      std::ofstream(path) << script;
+      args.insert(args.end(), {"--script", path});
+    }
+    testing::internal::CaptureStdout();
+    int rc = RunFrontline(args);
+    out = testing::internal::GetCapturedStdout();
+    return rc;
+  }
+  std::string Line(const std::string& prefix) const {
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind(prefix, 0) == 0) return line;
+    return "";
+  }
+  fs::path dir;
+  std::string out;
+};
+
+TEST_F(BotRunTest, FlagsAreCheckedAndTheBotStartsInTheGameplayScene) {
+  struct Bad {
+    std::vector<std::string> args;
+    const char* message;
+  } bad[] = {
+      {{"--level", "0"}, "--level needs a level number from 1 to 10"},
+      {{"--level", "11"}, "--level needs a level number from 1 to 10"},
+      {{"--level", "2.5"}, "--level needs a level number from 1 to 10"},
+      {{"--level"}, "--level needs a value"},
+      {{"--bot", "--bot-skill", "expert"}, "--bot-skill needs easy, normal, hard or idle"},
+  };
+  for (const Bad& b : bad) {
+    CommandLine cl;
+    std::string error;
+    EXPECT_FALSE(ParseCommandLine(b.args, cl, error)) << b.args[0];
+    EXPECT_NE(error.find(b.message), std::string::npos) << error;
+  }
+  CommandLine cl;
+  std::string error;
+  ASSERT_TRUE(ParseCommandLine({"--bot", "--level", "4"}, cl, error)) << error;
+  EXPECT_EQ(cl.scene, "GamePlay");
+  EXPECT_EQ(cl.level, 4);
+  EXPECT_EQ(cl.botSkill, "hard");
+  CommandLine menu;
+  ASSERT_TRUE(ParseCommandLine({"--scene", "Start", "--bot"}, menu, error)) << error;
+  EXPECT_EQ(menu.scene, "Start") << "a scene given stays";
+}
+
+TEST_F(BotRunTest, TheViewTurnsNoFasterThanTheSkillsTurnRate) {
+  // The easy bot turns at most 90 degrees a second: 1.5 degrees a frame at 60 frames a second.
+  // The look's yaw and pitch are sampled every frame while it finds and fights level 1's guards.
+  std::string script = "wait-frames 1\n";
+  for (int frame = 0; frame < 240; ++frame)
+    script += "print /Look:SmoothMouseLook.rotationX\nprint /Look:SmoothMouseLook.rotationY\nwait-frames 1\n";
+  script += "quit\n";
+  ASSERT_EQ(Run({"--bot", "--bot-skill", "easy", "--level", "1"}, script), 0) << out;
+  std::vector<float> yaw, pitch;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    auto eq = line.find(" = ");
+    if (eq == std::string::npos) continue;
+    float v = std::stof(line.substr(eq + 3));
+    (line.find("rotationX") != std::string::npos ? yaw : pitch).push_back(v);
+  }
+  ASSERT_EQ(yaw.size(), 240u);
+  float largest = 0, total = 0;
+  for (size_t i = 1; i < yaw.size(); ++i) {
+    float step = std::max(std::fabs(Mathf::DeltaAngle(yaw[i - 1], yaw[i])), std::fabs(pitch[i] - pitch[i - 1]));
+    largest = std::max(largest, step);
+    total += step;
+  }
+  EXPECT_LE(largest, 90.0f / 60.0f + 0.01f);
+  EXPECT_GT(total, 10.0f) << "the bot turned toward the soldiers";
+}
+
+TEST_F(BotRunTest, TheResultLineTellsAWinAtTheBeaconFromAWinByFighting) {
+  // An idle player put on level 1's finish beacon wins there, with every soldier still standing.
+  ASSERT_EQ(Run({"--bot", "--bot-skill", "idle", "--level", "1"},
+                "wait 1\nset /Player:Transform.position [0, 1.1, 52]\nwait 10\nquit\n"),
+            0)
+      << out;
+  EXPECT_NE(Line("Bot: ").find("level 1, idle: won at the beacon"), std::string::npos) << out;
+
+  ASSERT_EQ(Run({"--bot", "--level", "1"}), 0) << out;
+  EXPECT_NE(Line("Bot: ").find("level 1, hard: won by fighting"), std::string::npos) << out;
+}
+
+TEST_F(BotRunTest, AHitBelowHalfItsHitPointsSendsTheBotIntoCover) {
+  // Level 2's village has walls to hide behind within a few metres of where the fight starts.
+  struct Case {
+    int damage;
+    bool cover;
+  } cases[] = {{60, true}, {30, false}};
+  for (const Case& c : cases) {
+    std::string log = (dir / "run.log").string();
+    ASSERT_EQ(Run({"--bot", "--level", "2", "--log", log},
+                  "wait 2\nsend /Player ApplyDamage " + std::to_string(c.damage) + "\nwait 3\nquit\n"),
+              0)
+        << out;
+    std::ifstream in(log);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("Bot: takes cover at " + std::to_string(100 - c.damage) + " hit points") != std::string::npos,
+              c.cover)
+        << "damage " << c.damage;
+  }
+}
+
+TEST_F(BotRunTest, ARunThatEndsFirstIsUndecided) {
+  ASSERT_EQ(Run({"--bot", "--level", "3", "--seconds", "1"}), 0) << out;
+  EXPECT_NE(Line("Bot: ").find("level 3, hard: undecided"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace fl::test
