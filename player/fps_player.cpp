@@ -105,6 +105,7 @@ void FPSPlayer::Describe(fl::TypeBuilder<FPSPlayer>& t) {
   t.Field("hitmarkerObj", &FPSPlayer::hitmarkerObj);
   t.Field("hitTime", &FPSPlayer::hitTime);
   t.Field("crosshairPos", &FPSPlayer::crosshairPos);
+  t.Field("crosshairTextureState", &FPSPlayer::crosshairTextureState);
   t.Field("zoomed", &FPSPlayer::zoomed);
   t.Field("zoomDelay", &FPSPlayer::zoomDelay);
   t.Field("canBackstab", &FPSPlayer::canBackstab);

@@ -117,10 +117,11 @@ void Ironsights::FindLinks() {
   InputComponent = GetComponent<::InputControl>();
   if (mainCamera_) {
     CameraControlComponent = mainCamera_->GetComponent<::CameraControl>();
-    CamAndWeapAnimator = mainCamera_->GetComponent<Animator>();
+    // The bob clips play on the look object, beside the values they write.
     if (Transform* look = mainCamera_->transform().parent()) {
       MouseLookComponent = look->object().GetComponent<::SmoothMouseLook>();
       CamAndWeapAnimsComponent = look->object().GetComponent<CamAndWeapAnims>();
+      CamAndWeapAnimator = look->object().GetComponent<Animator>();
     }
   }
   WeaponPivotComponent = e.FindObjectOfType<WeaponPivot>(true);
