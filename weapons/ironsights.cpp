@@ -145,7 +145,7 @@ void Ironsights::OnFrame() {
   InputAndBobSpeed(dt);
   TargetPosition(now, dt);
   BobAmounts(dt);
-  WriteGunPosition(now);
+  WriteGunPosition();
 }
 
 // 1. The position eases toward its target; right after a teleport it jumps there.
@@ -258,7 +258,6 @@ void Ironsights::StanceOffsets(float now, float dt) {
     bobMove = w.walkYPosition;
     sideMove = 0;
   }
-  (void)now;
 }
 
 // 5. A small lift at the start of a jump, then a dip while in the air.
@@ -389,13 +388,12 @@ void Ironsights::BobAmounts(float dt) {
 }
 
 // 9. The final local position of the view model, with the bob signal and the kick-back.
-void Ironsights::WriteGunPosition(float now) {
+void Ironsights::WriteGunPosition() {
   Vector3 anim = CamAndWeapAnimsComponent ? CamAndWeapAnimsComponent->weapPosAnim : Vector3::Zero();
   tempGunPos = {newPos.x + anim.x * weapPositionBobAmt.x, newPos.y + anim.y * weapPositionBobAmt.y,
                 newPos.z + zPosRec - anim.z * weapPositionBobAmt.z};
   if (WeaponBehaviorComponent->unarmed || time().timeSinceLevelLoad < 0.3f || !gunObj) return;
   gunObj->transform().SetLocalPosition(tempGunPos);
-  (void)now;
 }
 
 void Ironsights::PlaySights(const Asset<AudioClip>& clip) {

@@ -137,7 +137,7 @@ class Ironsights : public Component {
   void InputAndBobSpeed(float dt);
   void TargetPosition(float now, float dt);
   void BobAmounts(float dt);
-  void WriteGunPosition(float now);
+  void WriteGunPosition();
   void PlaySights(const Asset<AudioClip>& clip);
 
   Camera* mainCamera_ = nullptr;

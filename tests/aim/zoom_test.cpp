@@ -45,6 +45,19 @@ TEST_F(ZoomTest, ThirdPersonZoomFieldOfViewAppliesOnlyInThirdPerson) {
   EXPECT_NEAR(Fov(), Current()->zoomFOV, 0.1f) << "first person keeps zoomFOV";
 }
 
+TEST_F(ZoomTest, SprintingForwardWidensTheViewAndMovesTheGunAside) {
+  walker->sprintActive = true;  // as the sprint rules set it
+  input->SetAxis("Vertical", 1);
+  Seconds(1.0f);
+  ASSERT_TRUE(walker->moving && walker->grounded);
+  EXPECT_NEAR(Fov(), Aim().sprintFov, 0.2f);
+  EXPECT_NEAR(Aim().sprintXPositionAmt, Current()->sprintXPosition, 1e-4f);
+  walker->sprintActive = false;
+  Seconds(1.0f);
+  EXPECT_NEAR(Fov(), Aim().defaultFov, 0.2f);
+  input->SetAxis("Vertical", 0);
+}
+
 struct ZoomModeCase {
   zoomType mode;
   float press;         // seconds the button is held
@@ -152,6 +165,24 @@ TEST_F(DeadZoneTest, LookTurnsTheWeaponUntilTheEdgeThenTheView) {
   EXPECT_FLOAT_EQ(pivot->sumX, Current()->horizontalDZ);
   EXPECT_GT(look->rotationX, yaw + 1) << "past the edge the view turns";
   input->SetAxis("Mouse X", 0);
+}
+
+TEST_F(DeadZoneTest, LeavingFreeAimWhileZoomedHandsTheWeaponsAngleToTheLook) {
+  Aim().zoomMode = zoomType::hold;
+  pivot->deadzoneLooking = true;
+  Steps(1);
+  input->SetAxis("Mouse X", 1);
+  Seconds(0.4f);
+  input->SetAxis("Mouse X", 0);
+  Steps(1);
+  float turned = pivot->sumX;
+  ASSERT_GT(turned, 10);
+  float yaw = look->rotationX;
+  input->Hold("Zoom");
+  Seconds(0.3f);
+  EXPECT_FALSE(look->dzAiming);
+  EXPECT_NEAR(look->rotationX, yaw + turned, 0.5f) << "the view turns to where the weapon pointed";
+  EXPECT_NEAR(pivot->sumX, 0, 0.5f);
 }
 
 TEST_F(DeadZoneTest, ZoomingSuspendsFreeAimAndReleasingResumesIt) {
