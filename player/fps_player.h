@@ -170,7 +170,6 @@ class FPSPlayer : public fl::Component {
   void TargetTest();
   fl::Image* CrosshairImage() const;
   fl::Image* HitmarkerImage() const;
-  float moveRayTime_ = -1;
 
  public:
 
