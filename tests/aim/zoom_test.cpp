@@ -5,6 +5,7 @@
 #include "platform/render/camera.h"
 #include "tests/weapons/weapon_fixture.h"
 #include "weapons/ironsights.h"
+#include "weapons/gun_sway.h"
 #include "weapons/weapon_pivot.h"
 
 namespace fl::test {
@@ -137,6 +138,21 @@ TEST_F(ZoomTest, ZoomingMovesTheViewModelToTheSightsAndSlowsTheLook) {
   Seconds(1.0f);
   EXPECT_NEAR(look->sensitivityAmt, look->sensitivity, 1e-4f);
   EXPECT_FALSE(walker->zoomSpeed);
+}
+
+TEST_F(ZoomTest, TheSwayLagsTheGunBehindATurnWithinItsSwing) {
+  SceneObject* o = engine.CreateObject("Sway");
+  o->transform().SetParent(&inventory->transform(), false);
+  GunSway* sway = o->AddComponent<GunSway>();
+  Seconds(0.5f);
+  EXPECT_NEAR(Aim().side, 0, 1e-4f);
+  input->SetAxis("Mouse X", 2);
+  Seconds(0.3f);
+  EXPECT_NE(Aim().side, 0) << "a turn pulls the gun aside";
+  EXPECT_LE(std::fabs(Aim().side), sway->swingAmt + 1e-6f);
+  input->SetAxis("Mouse X", 0);
+  Seconds(0.5f);
+  EXPECT_NEAR(Aim().side, 0, 1e-3f) << "and it settles when the turn stops";
 }
 
 // The pivot on an object of its own below the weapon root, as a scene would place it.
