@@ -96,6 +96,16 @@ void FPSPlayer::Describe(fl::TypeBuilder<FPSPlayer>& t) {
   t.Field("reticleColor", &FPSPlayer::reticleColor);
   t.Field("hitmarkerColor", &FPSPlayer::hitmarkerColor);
   t.Field("hitMarker", &FPSPlayer::hitMarker);
+  t.Field("aimingReticle", &FPSPlayer::aimingReticle);
+  t.Field("hitmarkerReticle", &FPSPlayer::hitmarkerReticle);
+  t.Field("pickupReticle", &FPSPlayer::pickupReticle);
+  t.Field("swapReticle", &FPSPlayer::swapReticle);
+  t.Field("noPickupReticle", &FPSPlayer::noPickupReticle);
+  t.Field("crosshairObj", &FPSPlayer::crosshairObj);
+  t.Field("hitmarkerObj", &FPSPlayer::hitmarkerObj);
+  t.Field("hitTime", &FPSPlayer::hitTime);
+  t.Field("crosshairPos", &FPSPlayer::crosshairPos);
+  t.Field("crosshairTextureState", &FPSPlayer::crosshairTextureState);
   t.Field("zoomed", &FPSPlayer::zoomed);
   t.Field("zoomDelay", &FPSPlayer::zoomDelay);
   t.Field("canBackstab", &FPSPlayer::canBackstab);
@@ -116,6 +126,7 @@ void FPSPlayer::Describe(fl::TypeBuilder<FPSPlayer>& t) {
   t.Message("UpdateHunger", &FPSPlayer::UpdateHunger);
   t.Message("UpdateThirst", &FPSPlayer::UpdateThirst);
   t.Message("ActivateBulletTime", &FPSPlayer::ActivateBulletTime);
+  t.Message("UpdateHitTime", &FPSPlayer::UpdateHitTime);
 }
 FL_REGISTER_COMPONENT(FPSPlayer)
 
@@ -148,6 +159,7 @@ void FPSPlayer::OnStart() {
     if (LevelLoadFadeComponent) LevelLoadFadeComponent->FadeAndLoadLevel(fl::Color::Black(), 1.5f, true);
   }
   SetUpHud();
+  SetUpCrosshair();
 }
 
 // The player objects arrive under one root object (the rig's); they become roots of the scene and
@@ -241,6 +253,7 @@ void FPSPlayer::OnFrame() {
       break;
   }
   UpdateHungerAndThirst(now);
+  UpdateAiming(now);
 }
 
 void FPSPlayer::ToggleMenu() {

@@ -20,14 +20,22 @@
 //   with it.
 // - RestartMap() fades to black and loads the current scene again; `restarting` stops input and
 //   movement meanwhile.
-// - The aiming state (zoomed), the crosshair, the hit marker and the use interaction keep their
-//   fields here with their start values; weapons, camera and movement read them.
+// - Aiming (zoomed) follows "Zoom" by the aiming component's zoomMode: hold aims while held,
+//   toggle flips on each press, both toggles on a tap and aims while held on a longer hold.
+//   Crawling ends it. UpdateHitTime shows the hit marker for 0.3 s with one sound per hit.
+// - The crosshair hides while reloading and while aiming (unless the weapon shows a zoomed
+//   crosshair); its alpha stays in 0..1. Over a "Usable" object it shows the pickup's reticle.
+// - A "Use" tap (under 0.4 s) on the same usable collider as at the press sends "PickUpItem" (with
+//   the player object's path) and then "ActivateObject" upward from it; a longer hold does nothing.
+// - Late in the frame the target test colours the crosshair red over a target and, in auto-fire
+//   mode, writes the input record's fireHold.
 // - The rules live in helper objects that work on these fields: BulletTime (the time scale's
 //   easing), two NeedMeters (hunger and thirst) and BlockRule (the weapon's block), in
 //   player/vitals/; this component runs them in its frame and damage steps and does the sounds,
 //   the overlays and the HUD.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/audio/audio.h"
@@ -39,8 +47,11 @@
 #include "platform/core/value.h"
 #include "player/vitals/bullet_time.h"
 #include "player/vitals/need_meter.h"
+#include "platform/physics/physics.h"
+#include "platform/ui/sprite.h"
 
 namespace fl {
+class Image;
 class Text;
 }
 
@@ -105,7 +116,8 @@ class FPSPlayer : public fl::Component {
       hungerUiObjShadow, thirstUiObj, thirstUiObjShadow, helpGuiObj, helpGuiObjShadow, waveUiObj,
       waveUiObjShadow, warmupUiObj, warmupUiObjShadow, canvasObj, painFadeObj, levelLoadFadeObj;
 
-  // ---- Aiming, crosshair and use (their rules build on these fields) ----
+  // ---- Aiming, crosshair and use (player/aiming/*.cpp) ----
+  // Settings.
   fl::LayerMask rayMask;
   float reachDistance = 2.1f;
   bool crosshairEnabled = true;
@@ -115,6 +127,10 @@ class FPSPlayer : public fl::Component {
   fl::Color reticleColor = fl::Color::White();
   fl::Color hitmarkerColor = fl::Color::White();
   fl::Asset<fl::AudioClip> hitMarker;
+  fl::Asset<fl::Sprite> aimingReticle, hitmarkerReticle, pickupReticle, swapReticle, noPickupReticle;
+  fl::Ref<fl::SceneObject> crosshairObj;  // HUD image of the crosshair
+  fl::Ref<fl::SceneObject> hitmarkerObj;  // HUD image of the hit marker
+  // State.
   bool zoomed = false;
   float zoomStart = 0;
   float zoomEnd = 0;
@@ -127,12 +143,41 @@ class FPSPlayer : public fl::Component {
   bool hitMarkerState = false;
   bool crosshairVisibleState = true;
   bool crosshairTextureState = false;
+  fl::Color initialReticleColor = fl::Color::White();
+  fl::Asset<fl::Sprite> pickupTex;
+  fl::Vector2 camCrosshairPos{0.5f, 0.5f};
+  fl::Vector2 crosshairPos{0.5f, 0.5f};  // fraction of the screen size
   bool canBackstab = false;
   float usePressTime = 0;
   float useReleaseTime = -8;
   bool useState = false;
   bool pickUpBtnState = true;
+  fl::Ref<fl::Component> objToPickup;  // the collider under the use ray when "Use" went down
   float moveCommandedTime = 0;
+  std::optional<fl::RaycastHit> hit, hit2, hit3;  // use ray, move orders, target test
+
+  // A weapon or arrow hit something: the hit marker shows.
+  void UpdateHitTime();
+  void UpdateHitmarker();
+  // true: the aiming reticle in reticleColor; false: pickupTex in pickupReticleColor.
+  void UpdateReticle(bool reticleType);
+  void OnLateFrame() override;
+
+ private:
+  void SetUpCrosshair();
+  void UpdateAiming(float now);  // the four aiming steps of the frame, in order
+  void AimingState(float now);
+  void CrosshairVisibility(float now);
+  void UseInteraction(float now);
+  void ChoosePickupReticle(fl::SceneObject& usable);
+  fl::Vector3 LookDirection() const;
+  fl::Vector3 RayOrigin() const;
+  void CrosshairPosition();
+  void TargetTest();
+  fl::Image* CrosshairImage() const;
+  fl::Image* HitmarkerImage() const;
+
+ public:
 
   // ---- State ----
   bool blockState = false;

@@ -60,6 +60,7 @@ void WeaponBehavior::Describe(TypeBuilder<WeaponBehavior>& t) {
   t.Field("hitCancelsBlock", &WeaponBehavior::hitCancelsBlock);
   t.Field("canJumpZoom", &WeaponBehavior::canJumpZoom);
   t.Field("fpZoomForTp", &WeaponBehavior::fpZoomForTp);
+  DescribeAiming(t);
   t.Field("damage", &WeaponBehavior::damage);
   t.Field("force", &WeaponBehavior::force);
   t.Field("range", &WeaponBehavior::range);

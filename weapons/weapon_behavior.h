@@ -174,6 +174,31 @@ class WeaponBehavior : public Component {
   float fireVol = 0.9f;
   float firePitch = 1;
 
+  // ---- Aiming and the view-model pose (read by Ironsights, GunSway, WeaponPivot, FPSPlayer) ----
+  bool canZoom = true;
+  bool showZoomedCrosshair = false;
+  bool showAimingCrosshair = true;
+  bool shootFromBlock = false;
+  float unzoomXPosition = -0.02f, unzoomYPosition = 0.0127f, unzoomZPosition = 0;
+  float zoomXPosition = -0.07f, zoomYPosition = 0.032f, zoomZPosition = 0;
+  float backstabXPosition = -0.07f, backstabYPosition = 0.032f, backstabZPosition = 0;
+  float crouchXPosition = -0.005f, crouchYPosition = -0.005f, crouchWalkYPosition = -0.01f;
+  float walkYPosition = -0.008f, sprintXPosition = 0.075f, sprintYPosition = 0.0075f;
+  float zoomFOV = 55, zoomFOVTp = 0, zoomFOVDz = 53;
+  float zoomSensitivity = 0.3f;
+  Vector3 walkBobPosition{1, 1, 1}, walkBobAngles{1, 1, 1};
+  Vector3 sprintBobPosition{1, 1, 1}, sprintBobAngles{1, 1, 1};
+  Vector3 crouchBobPosition{1, 1, 1}, crouchBobAngles{1, 1, 1};
+  Vector3 proneBobPosition{1, 1, 1}, proneBobAngles{1, 1, 1};
+  Vector3 zoomBobPosition{1, 1, 1}, zoomBobAngles{1, 1, 1};
+  float swayAmountUnzoomed = 1, swayAmountZoomed = 1;
+  float idleSwayAmt = 1, swimIdleSwayAmt = 1, zoomIdleSwayAmt = 1;
+  float strafeSideUnzoom = 0.5f, strafeSideZoom = 0.2f, strafeSideSprint = 0.2f;
+  float kickBackAmtUnzoom = -0.025f, kickBackAmtZoom = -0.0175f;
+  float pullBackAmt = 0;  // a bow draws the view model back by this much at a full pull
+  float horizontalDZ = 48, verticalDZUpper = 31, verticalDZLower = 12;
+  static void DescribeAiming(TypeBuilder<WeaponBehavior>& t);  // in weapons/ironsights.cpp
+
   // ---- Poses ----
   bool sprintState = false, sprintAnimState = false, hideAnimState = false;
 

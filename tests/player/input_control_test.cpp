@@ -121,10 +121,16 @@ TEST_F(InputControlTest, AutoFireModeLeavesFireHoldToTheTargetTest) {
   input->Hold("Fire");
   Frame();
   EXPECT_FALSE(controls->fireHold);
-  controls->fireHold = true;  // what the crosshair target test writes
+  // The crosshair's target test holds the trigger while a target is under it.
+  // This bare player has no camera, so the test ray starts at the player object.
+  player->rayMask = LayerMask(kAllLayers);
+  Transform& eye = player->transform();
+  SceneObject* head = StaticBox("Target", eye.position() + eye.forward() * 5, {1, 1, 1});
+  head->SetTag("Head");
   input->Release("Fire");
   Frame();
   EXPECT_TRUE(controls->fireHold);
+  engine.Destroy(head);
 
   controls->Manualfire();
   Frame();

@@ -70,7 +70,7 @@ TEST_F(LookTest, YawAccumulatesInsideAFullTurn) {
 }
 
 TEST_F(LookTest, SensitivityScalesTheLookDelta) {
-  look->sensitivityAmt = 2;
+  look->sensitivity = 2;  // the aiming component hands it to sensitivityAmt every frame
   input->SetAxis("Mouse X", 1);
   Steps(1);
   float first = look->rotationX;
