@@ -145,7 +145,7 @@ TEST_F(ShotEffectsTest, WithRecoilIncreaseTheClimbHoldsUntilTheStringIsLongThenG
     look.recoilX = look.recoilY = 0;
     rifle->WeaponKick();
     float up = -DeltaAngle(0, rifle->kickRotation.EulerAngles().x);
-    EXPECT_NEAR(look.recoilY, (k.c / 6) * up * 0.125f, 1e-4f);
+    EXPECT_NEAR(look.recoilY, (k.c / 6) * up * 0.125f * rifle->viewClimbUp, 1e-4f);
     EXPECT_FLOAT_EQ(look.recoilX, 0) << "no side climb without its factors";
   }
   walker->prone = false;
