@@ -50,8 +50,7 @@ void ShellEjection::InitializeShell() {
     body->AddRelativeTorque(Vector3::Up() * random.Range(0.1f, 0.175f) * shellRotateSide, ForceMode::Impulse);
     body->AddRelativeTorque(Vector3::Right() * random.Range(0.4f, 0.6f) * shellRotateUp, ForceMode::Impulse);
   }
-  StopRoutine("CalcShellPos");
-  StartRoutine(CalcShellPos(), "CalcShellPos");
+  CalcShellPos();  // a case thrown while sprinting falls free at once
 }
 
 bool ShellEjection::ReadyToFree(float sinceThrow) const {
@@ -85,18 +84,17 @@ void ShellEjection::Free() {
   }
 }
 
-Routine ShellEjection::CalcShellPos() {
-  while (parentState) {
-    if (ReadyToFree(time().time - startTime)) {
-      Free();
-      parentState = false;
-      break;
-    }
-    co_await NextFrame{};
+// A frame step rather than a routine, so a thrown case costs no routine frame.
+void ShellEjection::CalcShellPos() {
+  if (!parentState || !myTransform) return;
+  if (ReadyToFree(time().time - startTime)) {
+    Free();
+    parentState = false;
   }
 }
 
 void ShellEjection::OnFrame() {
+  CalcShellPos();
   if (time().time <= shellRemovalTime) return;
   if (OrskObjectPool* pool = OrskObjectPool::instance) {
     pool->RecyclePooledObj(RBPoolIndex, &object());

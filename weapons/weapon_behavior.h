@@ -309,14 +309,14 @@ class WeaponBehavior : public Component {
   // ---- Recoil and shot effects ----
   // The camera kick and view climb of one gun shot.
   void WeaponKick();
-  // Flash, light and muzzle smoke of one shot.
-  Routine MuzzFlash();
+  // Flash, light and muzzle smoke of one shot (at once: nothing in it waits).
+  void MuzzFlash();
   // Smoke from the barrel after a string of shots (one at a time).
   Routine BarrelSmoke();
   // One tracer along a pellet.
-  Routine EmitTracers(Vector3 tracerDirection);
-  // Ejects one case from the pool.
-  Routine SpawnShell();
+  void EmitTracers(Vector3 tracerDirection);
+  // Ejects one case from the pool: at once, or after `shellEjectDelay` as the routine "SpawnShell".
+  void SpawnShell();
   // Switches the weapon light on or off (cone and both lights together).
   void ApplyLightOn();
 
@@ -367,6 +367,8 @@ class WeaponBehavior : public Component {
   bool Zoomed() const;
   bool DeadzoneZooming() const;
   Vector3 SmokePosition(Vector3 offset, bool dropSideOffsets) const;
+  Routine DelayedShell();
+  void EjectShell();
 
   bool curAutofireAsource_ = false;
   bool initialSilentShots_ = false;

@@ -199,7 +199,7 @@ TEST_F(ShotEffectsTest, TheMuzzleFlashAndItsLightShowForTheShotThenFade) {
   // the shot's effects run right after it is set).
   smoke->Clear();
   walker->holdingBreath = true;
-  rifle->StartRoutine(rifle->MuzzFlash());
+  rifle->MuzzFlash();
   walker->holdingBreath = false;
   EXPECT_FALSE(flash->enabled());
   EXPECT_FALSE(light->enabled());

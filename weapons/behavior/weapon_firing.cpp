@@ -219,8 +219,8 @@ void WeaponBehavior::Fire() {
   if (otherfx) otherfx->clip = {};
   if (!IsMelee() && !striking) {
     ++bulletsJustFired;
-    StartRoutine(MuzzFlash(), "MuzzFlash");
-    if (spawnShell) StartRoutine(SpawnShell(), "SpawnShell");
+    MuzzFlash();
+    if (spawnShell) SpawnShell();
   }
   if (!(FPSWalkerComponent && FPSWalkerComponent->holdingObject)) {
     shootStartTime = now;
@@ -321,7 +321,7 @@ bool WeaponBehavior::CastPellet(Vector3 direction, bool striking) {
       q.direction = direction;
       hit = physics->Raycast(q);
     }
-    if (useTracers) StartRoutine(EmitTracers(direction));  // hit or miss
+    if (useTracers) EmitTracers(direction);  // hit or miss
     if (!hit) return false;
     HitObject(*hit, q.direction, false);
     // A shot into water goes on below the surface and hits what lies there.

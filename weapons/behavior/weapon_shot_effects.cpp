@@ -147,11 +147,11 @@ Vector3 WeaponBehavior::SmokePosition(Vector3 offset, bool dropSideOffsets) cons
   return p;
 }
 
-Routine WeaponBehavior::MuzzFlash() {
-  if (!muzzleFlash) co_return;
+void WeaponBehavior::MuzzFlash() {
+  if (!muzzleFlash) return;
   const FPSRigidBodyWalker* walker = FPSWalkerComponent.get();
   bool underwater = walker && walker->holdingBreath;
-  if (underwater) co_return;  // no flash, light or smoke with the head under water
+  if (underwater) return;  // no flash, light or smoke with the head under water
   bool thirdPerson = ThirdPerson();
   if (!thirdPerson && muzzleLightComponent) {
     muzzleLightComponent->intensity = kMuzzleLightIntensity;
@@ -184,7 +184,6 @@ Routine WeaponBehavior::MuzzFlash() {
       t.SetLocalRotation(t.localRotation() * Quaternion::AngleAxis(random.Range(0.0f, 360.0f), Vector3::Forward()));
     }
   }
-  co_return;
 }
 
 Routine WeaponBehavior::BarrelSmoke() {
@@ -235,9 +234,9 @@ void WeaponBehavior::FadeMuzzleFlash(float now) {
 
 // ---- Tracers ------------------------------------------------------------------------------------
 
-Routine WeaponBehavior::EmitTracers(Vector3 tracerDirection) {
+void WeaponBehavior::EmitTracers(Vector3 tracerDirection) {
   WeaponEffects* effects = WeaponEffectsComponent.get();
-  if (!effects || !mainCamTransform) co_return;
+  if (!effects || !mainCamTransform) return;
   if (!ThirdPerson()) {
     const Transform& cam = *mainCamTransform;
     Vector3 from = cam.position() + cam.right() * tracerOffset.x + cam.up() * tracerOffset.y +
@@ -249,13 +248,23 @@ Routine WeaponBehavior::EmitTracers(Vector3 tracerDirection) {
     Vector3 from = thirdPersonSmokePos ? thirdPersonSmokePos->transform().position() : origin;
     effects->BulletTracers((lookDirection + tracerDirection).Normalized(), from, tracerDistTp, 0, true);
   }
-  co_return;
 }
 
 // ---- Shells -------------------------------------------------------------------------------------
 
-Routine WeaponBehavior::SpawnShell() {
-  if (shellEjectDelay > 0) co_await WaitSeconds{shellEjectDelay};
+void WeaponBehavior::SpawnShell() {
+  if (shellEjectDelay > 0)
+    StartRoutine(DelayedShell(), "SpawnShell");
+  else
+    EjectShell();
+}
+
+Routine WeaponBehavior::DelayedShell() {
+  co_await WaitSeconds{shellEjectDelay};
+  EjectShell();
+}
+
+void WeaponBehavior::EjectShell() {
   bool thirdPerson = ThirdPerson();
   if (thirdPerson)
     shellEjectPos = shellEjectPositionTP;
@@ -267,10 +276,10 @@ Routine WeaponBehavior::SpawnShell() {
   // is nowhere to throw it from.
   Transform* ejectParent = shellEjectPosition ? shellEjectPosition->transform().parent() : nullptr;
   OrskObjectPool* pool = OrskObjectPool::instance;
-  if (!shellEjectPos || !ejectParent || !pool) co_return;
+  if (!shellEjectPos || !ejectParent || !pool) return;
   Transform& from = shellEjectPos->transform();
   SceneObject* spawned = pool->SpawnPooledObj(shellRBPoolIndex, from.position(), from.rotation());
-  if (!spawned) co_return;
+  if (!spawned) return;
   shell = spawned;
   auto* ejection = spawned->GetComponent<ShellEjection>();
   auto* body = spawned->GetComponent<Rigidbody>();
