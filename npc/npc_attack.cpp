@@ -11,6 +11,7 @@
 #include "platform/render/renderer.h"
 #include "player/fps_player.h"
 #include "player/fps_rigid_body_walker.h"
+#include "weapons/weapon_effects.h"
 
 FL_REGISTER_COMPONENT(NPCAttack)
 
@@ -45,6 +46,11 @@ void NPCAttack::OnEnable() {
   AIComponent = GetComponent<AI>();
   aSource = GetComponent<fl::AudioSource>();
   if (AIComponent) playerObj = AIComponent->playerObj;
+  muzzleFlashTransform = muzzleFlash ? &muzzleFlash->transform() : nullptr;
+  // The player's effects: on the weapon root, else wherever the scene keeps them.
+  FPSPlayer* player = playerObj ? playerObj->GetComponent<FPSPlayer>() : nullptr;
+  if (player && player->weaponObj) WeaponEffectsComponent = player->weaponObj->GetComponent<fl::WeaponEffects>();
+  if (!WeaponEffectsComponent) WeaponEffectsComponent = engine().FindObjectOfType<fl::WeaponEffects>();
   shootStartTime = -2 * fireRate;
 }
 
@@ -124,6 +130,11 @@ void NPCAttack::FireOneShot() {
   Vector3 toTarget = targetPos - rayOrigin;
   float length = toTarget.Magnitude();
   targetDir = length > 0 ? toTarget / length : transform().forward();
+  // An NPC enabled before the effects object was made looks once more.
+  if (!WeaponEffectsComponent) WeaponEffectsComponent = engine().FindObjectOfType<fl::WeaponEffects>();
+  fl::WeaponEffects* effects = WeaponEffectsComponent.get();
+  if (effects && muzzleFlashTransform)
+    effects->BulletTracers(targetDir, muzzleFlashTransform->position(), -3, 0, false);
   hitObject = false;
   for (const fl::RaycastHit& h : engine().Get<fl::Physics>().RaycastAll({rayOrigin, targetDir, length, ai.searchMask})) {
     bool own = false;
@@ -139,6 +150,9 @@ void NPCAttack::FireOneShot() {
   if (hitObject) {
     if (hit.rigidbody && !hit.rigidbody->isKinematic)
       hit.rigidbody->AddForceAtPosition(targetDir * force / (engine().time().fixedDeltaTime * 100), hit.point);
+    const int layer = hit.collider->object().layer();
+    if (effects && layer != kPlayerLayer && layer != kLeanLayer)
+      effects->ImpactEffects(hit.collider, hit.point, true, isMeleeAttack, hit.normal);
     damageAmt = random.Range(damage, 2 * damage);
     DamageHitObject();
   }

@@ -11,8 +11,9 @@
 //   target is gone or dead.
 // - The muzzle flash renderer is shown for a third of fireRate after each shot. Each shot plays
 //   `firesnd` at an absolute volume of 0.8 on the NPC's audio source.
-// - Impact effects and tracers go through the player's WeaponEffects when one is linked; none is
-//   required.
+// - Effects go through the scene's WeaponEffects when there is one (none is required): a tracer
+//   from the muzzle along each shot, and the impact (blood on flesh, the surface's particles and
+//   sound elsewhere) where the shot meets anything but the player.
 #pragma once
 
 #include <vector>
@@ -26,6 +27,7 @@
 
 namespace fl {
 class Renderer;
+class WeaponEffects;
 }
 class AI;
 
@@ -48,7 +50,8 @@ class NPCAttack : public fl::Component {
   fl::Ref<AI> AIComponent;
   fl::Ref<fl::SceneObject> playerObj;
   fl::Ref<fl::AudioSource> aSource;
-  fl::Ref<fl::Component> WeaponEffectsComponent;  // the player's impact effects, when they exist
+  fl::Ref<fl::WeaponEffects> WeaponEffectsComponent;  // the scene's impact effects; optional
+  fl::Transform* muzzleFlashTransform = nullptr;      // the flash's transform, the tracers' origin
 
   // ---- State ----
   float shootStartTime = 0;

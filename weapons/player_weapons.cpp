@@ -21,6 +21,9 @@ namespace fl {
 
 void PlayerWeapons::Describe(TypeBuilder<PlayerWeapons>& t) {
   t.Field("weaponOrder", &PlayerWeapons::weaponOrder);
+  t.Field("shellParentTime", &PlayerWeapons::shellParentTime);
+  t.Field("shellDzParentTime", &PlayerWeapons::shellDzParentTime);
+  t.Field("shellBtParentTime", &PlayerWeapons::shellBtParentTime);
   t.Field("grenadeOrder", &PlayerWeapons::grenadeOrder);
   t.Field("firstWeapon", &PlayerWeapons::firstWeapon);
   t.Field("backupWeapon", &PlayerWeapons::backupWeapon);

@@ -68,6 +68,9 @@ class PlayerWeapons : public Component {
   bool deadDropped = false;
   bool cameraToggleState = false;
   bool audioPaused = false;
+  // How long a thrown shell case rides with the weapon: normally, while free-aiming in the dead
+  // zone, in slow motion.
+  float shellParentTime = 0.5f, shellDzParentTime = 0.1f, shellBtParentTime = 0.2f;
   Asset<AudioClip> changesnd;
 
   // ---- Links ----

@@ -13,44 +13,6 @@
 
 namespace fl {
 
-namespace {
-
-// Shell settings of the weapon and the inventory that the firing code brings; until they carry
-// them, the defaults below hold.
-struct ShellTimings {
-  float parentTime = 0.5f;    // ride with the weapon at most this long
-  float dzParentTime = 0.1f;  // ... while free-aiming inside the dead zone
-  float btParentTime = 0.2f;  // ... in slow motion
-  bool switching = false;     // the inventory is switching weapons
-};
-
-template <class I>
-ShellTimings TimingsOf(const I* inventory) {
-  ShellTimings t;
-  if (!inventory) return t;
-  if constexpr (requires { inventory->shellParentTime; }) t.parentTime = inventory->shellParentTime;
-  if constexpr (requires { inventory->shellDzParentTime; }) t.dzParentTime = inventory->shellDzParentTime;
-  if constexpr (requires { inventory->shellBtParentTime; }) t.btParentTime = inventory->shellBtParentTime;
-  if constexpr (requires { inventory->switching; }) t.switching = inventory->switching;
-  return t;
-}
-
-template <class W>
-void CopyWeaponSpin(const W* weapon, float& rotateUp, float& rotateSide, int& duration) {
-  if (!weapon) return;
-  if constexpr (requires { weapon->shellRotateUp; }) rotateUp = weapon->shellRotateUp;
-  if constexpr (requires { weapon->shellRotateSide; }) rotateSide = weapon->shellRotateSide;
-  if constexpr (requires { weapon->shellDuration; }) duration = static_cast<int>(weapon->shellDuration);
-}
-
-template <class W>
-int PoolIndexOf(const W* weapon, int fallback) {
-  if constexpr (requires { weapon->shellRBPoolIndex; }) return weapon ? weapon->shellRBPoolIndex : fallback;
-  else return fallback;
-}
-
-}  // namespace
-
 void ShellEjection::Describe(TypeBuilder<ShellEjection>& t) {
   t.Field("shellSounds", &ShellEjection::shellSounds);
   t.Field("RBPoolIndex", &ShellEjection::RBPoolIndex);
@@ -69,8 +31,12 @@ void ShellEjection::InitializeShell() {
   parentState = true;
   soundState = true;
 
-  CopyWeaponSpin(WeaponBehaviorComponent.get(), shellRotateUp, shellRotateSide, shellDuration);
-  RBPoolIndex = PoolIndexOf(WeaponBehaviorComponent.get(), RBPoolIndex);
+  if (const WeaponBehavior* weapon = WeaponBehaviorComponent.get()) {
+    shellRotateUp = weapon->shellRotateUp;
+    shellRotateSide = weapon->shellRotateSide;
+    shellDuration = weapon->shellDuration;
+    RBPoolIndex = weapon->shellRBPoolIndex;
+  }
   startTime = time().time;
   shellRemovalTime = startTime + static_cast<float>(shellDuration);
 
@@ -84,18 +50,21 @@ void ShellEjection::InitializeShell() {
     body->AddRelativeTorque(Vector3::Up() * random.Range(0.1f, 0.175f) * shellRotateSide, ForceMode::Impulse);
     body->AddRelativeTorque(Vector3::Right() * random.Range(0.4f, 0.6f) * shellRotateUp, ForceMode::Impulse);
   }
-  StopRoutine("CalcShellPos");
-  StartRoutine(CalcShellPos(), "CalcShellPos");
+  CalcShellPos();  // a case thrown while sprinting falls free at once
 }
 
 bool ShellEjection::ReadyToFree(float sinceThrow) const {
-  ShellTimings timings = TimingsOf(PlayerWeaponsComponent.get());
+  const PlayerWeapons* inventory = PlayerWeaponsComponent.get();
+  float parentTime = inventory ? inventory->shellParentTime : 0.5f;
+  float dzParentTime = inventory ? inventory->shellDzParentTime : 0.1f;
+  float btParentTime = inventory ? inventory->shellBtParentTime : 0.2f;
+  bool switching = inventory && inventory->switching;
   const ::FPSPlayer* player = FPSPlayerComponent.get();
   const ::FPSRigidBodyWalker* walker = FPSWalkerComponent.get();
   bool slowMotion = player && player->bulletTimeActive;
-  bool timeUp = slowMotion ? sinceThrow > timings.btParentTime : sinceThrow > timings.parentTime;
+  bool timeUp = slowMotion ? sinceThrow > btParentTime : sinceThrow > parentTime;
   if (walker && walker->playerParented) return timeUp;
-  if (timeUp || (dzAiming && sinceThrow > timings.dzParentTime) || timings.switching) return true;
+  if (timeUp || (dzAiming && sinceThrow > dzParentTime) || switching) return true;
   if (!walker) return false;
   return (walker->sprintActive && !walker->cancelSprint) || (walker->prone && walker->moving);
 }
@@ -115,18 +84,17 @@ void ShellEjection::Free() {
   }
 }
 
-Routine ShellEjection::CalcShellPos() {
-  while (parentState) {
-    if (ReadyToFree(time().time - startTime)) {
-      Free();
-      parentState = false;
-      break;
-    }
-    co_await NextFrame{};
+// A frame step rather than a routine, so a thrown case costs no routine frame.
+void ShellEjection::CalcShellPos() {
+  if (!parentState || !myTransform) return;
+  if (ReadyToFree(time().time - startTime)) {
+    Free();
+    parentState = false;
   }
 }
 
 void ShellEjection::OnFrame() {
+  CalcShellPos();
   if (time().time <= shellRemovalTime) return;
   if (OrskObjectPool* pool = OrskObjectPool::instance) {
     pool->RecyclePooledObj(RBPoolIndex, &object());

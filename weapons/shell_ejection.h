@@ -52,7 +52,8 @@ class ShellEjection : public Component {
   float shellRemovalTime = 0;
 
   void InitializeShell();
-  Routine CalcShellPos();
+  // While the case rides with the weapon: frees it once its ride is over (every frame).
+  void CalcShellPos();
 
   static void Describe(TypeBuilder<ShellEjection>& t);
   void OnFrame() override;

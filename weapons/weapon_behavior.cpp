@@ -10,6 +10,9 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/render/camera.h"
+#include "platform/render/light.h"
+#include "platform/render/particle_system.h"
+#include "platform/render/renderer.h"
 #include "player/camera_control.h"
 #include "player/fps_player.h"
 #include "player/fps_rigid_body_walker.h"
@@ -18,6 +21,8 @@
 #include "weapons/ammo_text.h"
 #include "weapons/ironsights.h"
 #include "weapons/player_weapons.h"
+#include "weapons/weapon_effects.h"
+#include "weapons/weapon_pivot.h"
 
 namespace fl {
 
@@ -107,6 +112,74 @@ void WeaponBehavior::Describe(TypeBuilder<WeaponBehavior>& t) {
   t.Field("fireVol", &WeaponBehavior::fireVol);
   t.Field("bulletsJustFired", &WeaponBehavior::bulletsJustFired);
   t.Field("burstShotsFired", &WeaponBehavior::burstShotsFired);
+  t.Field("useWeaponKick", &WeaponBehavior::useWeaponKick);
+  t.Field("kickUp", &WeaponBehavior::kickUp);
+  t.Field("kickSide", &WeaponBehavior::kickSide);
+  t.Field("kickRoll", &WeaponBehavior::kickRoll);
+  t.Field("randZkick", &WeaponBehavior::randZkick);
+  t.Field("useViewClimb", &WeaponBehavior::useViewClimb);
+  t.Field("viewClimbUp", &WeaponBehavior::viewClimbUp);
+  t.Field("viewClimbSide", &WeaponBehavior::viewClimbSide);
+  t.Field("viewClimbRight", &WeaponBehavior::viewClimbRight);
+  t.Field("viewKickIncrease", &WeaponBehavior::viewKickIncrease);
+  t.Field("shotOrigin", &WeaponBehavior::shotOrigin);
+  t.Field("shotOriginDist", &WeaponBehavior::shotOriginDist);
+  t.Field("muzzleFlash", &WeaponBehavior::muzzleFlash);
+  t.Field("FPmuzzleRenderer", &WeaponBehavior::FPmuzzleRenderer);
+  t.Field("TPmuzzleRenderer", &WeaponBehavior::TPmuzzleRenderer);
+  t.Field("waterMuzzleFlashColor", &WeaponBehavior::waterMuzzleFlashColor);
+  t.Field("muzzleFlashReduction", &WeaponBehavior::muzzleFlashReduction);
+  t.Field("muzzleLightObj", &WeaponBehavior::muzzleLightObj);
+  t.Field("muzzleLightDelay", &WeaponBehavior::muzzleLightDelay);
+  t.Field("muzzleLightReduction", &WeaponBehavior::muzzleLightReduction);
+  t.Field("muzzActive", &WeaponBehavior::muzzActive);
+  t.Field("useMuzzleSmoke", &WeaponBehavior::useMuzzleSmoke);
+  t.Field("muzzleSmokeParticles", &WeaponBehavior::muzzleSmokeParticles);
+  t.Field("muzzleSmokeOffset", &WeaponBehavior::muzzleSmokeOffset);
+  t.Field("muzzleSmokeColor", &WeaponBehavior::muzzleSmokeColor);
+  t.Field("muzzleSmokeAlpha", &WeaponBehavior::muzzleSmokeAlpha);
+  t.Field("useBarrelSmoke", &WeaponBehavior::useBarrelSmoke);
+  t.Field("barrelSmokeParticles", &WeaponBehavior::barrelSmokeParticles);
+  t.Field("barrelSmokeOffset", &WeaponBehavior::barrelSmokeOffset);
+  t.Field("barrelSmokeShots", &WeaponBehavior::barrelSmokeShots);
+  t.Field("barrelSmokeDuration", &WeaponBehavior::barrelSmokeDuration);
+  t.Field("smokeForward", &WeaponBehavior::smokeForward);
+  t.Field("thirdPersonSmokePos", &WeaponBehavior::thirdPersonSmokePos);
+  t.Field("useTracers", &WeaponBehavior::useTracers);
+  t.Field("tracerOffset", &WeaponBehavior::tracerOffset);
+  t.Field("tracerDist", &WeaponBehavior::tracerDist);
+  t.Field("tracerSwimDist", &WeaponBehavior::tracerSwimDist);
+  t.Field("tracerDistTp", &WeaponBehavior::tracerDistTp);
+  t.Field("spawnShell", &WeaponBehavior::spawnShell);
+  t.Field("shellRBPoolIndex", &WeaponBehavior::shellRBPoolIndex);
+  t.Field("shellEjectPosition", &WeaponBehavior::shellEjectPosition);
+  t.Field("shellEjectPositionZoom", &WeaponBehavior::shellEjectPositionZoom);
+  t.Field("shellEjectPositionTP", &WeaponBehavior::shellEjectPositionTP);
+  t.Field("shellScale", &WeaponBehavior::shellScale);
+  t.Field("shellEjectDelay", &WeaponBehavior::shellEjectDelay);
+  t.Field("shellForce", &WeaponBehavior::shellForce);
+  t.Field("shellUp", &WeaponBehavior::shellUp);
+  t.Field("shellSide", &WeaponBehavior::shellSide);
+  t.Field("shellForward", &WeaponBehavior::shellForward);
+  t.Field("shellRotateUp", &WeaponBehavior::shellRotateUp);
+  t.Field("shellRotateSide", &WeaponBehavior::shellRotateSide);
+  t.Field("shellDuration", &WeaponBehavior::shellDuration);
+  t.Field("shellsEjected", &WeaponBehavior::shellsEjected);
+  t.Field("useLight", &WeaponBehavior::useLight);
+  t.Field("lightOn", &WeaponBehavior::lightOn);
+  t.Field("lightConeMesh", &WeaponBehavior::lightConeMesh);
+  t.Field("spot", &WeaponBehavior::spot);
+  t.Field("point", &WeaponBehavior::point);
+  t.Field("lightBaseObj", &WeaponBehavior::lightBaseObj);
+  t.Field("flipLightFacing", &WeaponBehavior::flipLightFacing);
+  t.Field("useZoomSwitch", &WeaponBehavior::useZoomSwitch);
+  t.Field("shadeWeapon", &WeaponBehavior::shadeWeapon);
+  t.Field("manualShadingMode", &WeaponBehavior::manualShadingMode);
+  t.Field("shaded", &WeaponBehavior::shaded);
+  t.Field("sunLightObj", &WeaponBehavior::sunLightObj);
+  t.Field("shadeColor", &WeaponBehavior::shadeColor);
+  t.Field("ignoreMeshShading", &WeaponBehavior::ignoreMeshShading);
+  t.Field("updateInterval", &WeaponBehavior::updateInterval);
   t.Message("CheckForReload", &WeaponBehavior::CheckForReload);
 }
 FL_REGISTER_COMPONENT(WeaponBehavior)
@@ -116,6 +189,7 @@ FL_REGISTER_COMPONENT(WeaponBehavior)
 void WeaponBehavior::OnStart() {
   FindLinks();
   started_ = true;
+  PrepareShotEffects();
   if (unarmed) return;
   if (IsMelee())
     bulletsLeft = bulletsPerClip;
@@ -166,6 +240,9 @@ void WeaponBehavior::FindLinks() {
     otherfx = sources.size() > 1 ? sources[1] : nullptr;
     autoFireAsource2 = sources.size() > 2 ? sources[2] : nullptr;
   }
+  WeaponEffectsComponent = weaponObj ? weaponObj->GetComponent<WeaponEffects>() : nullptr;
+  if (!WeaponEffectsComponent) WeaponEffectsComponent = e.FindObjectOfType<WeaponEffects>();
+  WeaponPivotComponent = GetComponentInParent<WeaponPivot>();
   AnimatorComponent = GetComponent<Animator>();
   WeaponAnimatorComponent = weaponMesh ? weaponMesh->GetComponent<Animator>() : nullptr;
   if (FPSPlayerComponent) {
@@ -186,6 +263,7 @@ void WeaponBehavior::InitializeWeapon() {
   if (autoFireAsource2) autoFireAsource2->spatialBlend = 0;
   firingPauseMinimumTime = fireRate;
   CancelWeaponPull(false);
+  ApplyLightOn();
 
   // The ammunition display shows for guns only.
   bool showAmmo = FPSPlayerComponent && FPSPlayerComponent->showAmmo && !unarmed && !IsMelee();
@@ -235,6 +313,7 @@ void WeaponBehavior::OnFrame() {
   } else if (doReleaseFire && PlayerWeaponsComponent) {
     PlayerWeaponsComponent->offhandThrowActive = false;
   }
+  ShotEffectsFrame(now);
   UpdateAmmoDisplay();
 }
 

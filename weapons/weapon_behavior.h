@@ -14,12 +14,20 @@
 //   (hitscan), sweeps a sphere (melee) or hands the shot to LaunchProjectile (projectile weapons).
 // - HitObject pushes bodies that use gravity and sends "ApplyDamage" (one number, no receiver
 //   required) to what was hit on layers 13 (NPC body parts), 1 and 0 (breakables and props).
-// - Impact effects are asked for at ShowImpact, recoil and muzzle effects at ShotEffects: hook
-//   points that do nothing until the effects component is linked there.
+// - HitObject sends NPC damage typed (CharacterDamage on the NPC root, else LocationDamage on the
+//   body part, from the camera, as the player's hit) and the one-number "ApplyDamage" message to
+//   layers 1 and 0; then the hit marker time, then the impact effects of `WeaponEffectsComponent`
+//   (the scene's effects, on /ImpactEffects in "GamePlay"; every effect is skipped without it).
+// - Each gun shot kicks the camera and climbs the view (WeaponKick), flashes and lights the
+//   muzzle with its smoke (MuzzFlash, BarrelSmoke), draws one tracer per pellet (EmitTracers) and
+//   throws a pooled shell case (SpawnShell, when `spawnShell`); the frame step fades the flash and
+//   its light, places and switches the weapon light and shades the view model from the sun.
+//   Missing optional parts (flash, light, smoke emitters, eject points, the sun) are skipped.
 // - Reloading is the routine "Reload" (magazine or shell by shell); a shot, a switch, sprinting
 //   or hiding the weapon ends it. Missing optional parts (audio sources beyond the first, animators,
 //   ammunition texts) are skipped.
 #include <string>
+#include <vector>
 
 #include "platform/audio/audio.h"
 #include "platform/core/component.h"
@@ -28,6 +36,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/routine.h"
 #include "platform/physics/physics.h"
+#include "platform/render/material.h"
 
 class CameraControl;
 class FPSPlayer;
@@ -40,7 +49,12 @@ namespace fl {
 class AmmoText;
 class Animator;
 class Ironsights;
+class Light;
+class ParticleSystem;
 class PlayerWeapons;
+class Renderer;
+class WeaponEffects;
+class WeaponPivot;
 
 class WeaponBehavior : public Component {
  public:
@@ -130,7 +144,6 @@ class WeaponBehavior : public Component {
   float oldTimeChecked = 0;
   bool audioDisabled = false;
   int bulletsJustFired = 0;
-  float muzzleFlashReduction = 3.5f;
 
   // ---- Fire on release (bows, thrown grenades) ----
   bool fireOnRelease = false;
@@ -199,6 +212,83 @@ class WeaponBehavior : public Component {
   float horizontalDZ = 48, verticalDZUpper = 31, verticalDZLower = 12;
   static void DescribeAiming(TypeBuilder<WeaponBehavior>& t);  // in weapons/ironsights.cpp
 
+  // ---- Recoil ----
+  bool useWeaponKick = true;
+  float kickUp = 7, kickSide = 2, kickRoll = 15;  // degrees
+  float kickUpAmt = 0, kickSideAmt = 0, kickRollAmt = 20;
+  Quaternion kickRotation;
+  float randZkick = 0;  // roll of the last kick, read by the sway
+  bool useViewClimb = false;
+  float viewClimbUp = 1, viewClimbSide = 1, viewClimbRight = 0.75f;
+  float viewKickIncrease = 1.75f;
+
+  // ---- Muzzle, smoke, tracers ----
+  Ref<SceneObject> shotOrigin;      // optional muzzle point
+  Vector3 origin;                   // muzzle point, every frame
+  float shotOriginDist = 0.5f;
+  Ref<SceneObject> muzzleFlash;     // first-person flash object
+  Ref<Renderer> FPmuzzleRenderer, TPmuzzleRenderer, muzzleRendererComponent;
+  Color muzzleFlashColor = Color::White();
+  Color waterMuzzleFlashColor{0.4f, 0.6f, 0.8f, 1};
+  float muzzleFlashReduction = 6.5f;  // flash alpha lost per second
+  Ref<SceneObject> muzzleLightObj;
+  Ref<Light> muzzleLightComponent;
+  float muzzleLightDelay = 0.1f, muzzleLightReduction = 100;
+  bool muzzActive = true;
+  bool useMuzzleSmoke = true;
+  Ref<ParticleSystem> muzzleSmokeParticles;
+  Vector3 muzzleSmokeOffset;
+  Color muzzleSmokeColor = Color::White();
+  float muzzleSmokeAlpha = 0.25f;
+  Ref<ParticleSystem> muzzleSmokeComponent;
+  bool useBarrelSmoke = true;
+  Ref<ParticleSystem> barrelSmokeParticles;
+  Vector3 barrelSmokeOffset;
+  int barrelSmokeShots = 0;
+  float barrelSmokeDuration = 0.35f;
+  bool barrelSmokeActive = false;
+  float smokeForward = 0.15f;
+  Ref<SceneObject> thirdPersonSmokePos;
+  bool useTracers = true;
+  Vector3 tracerOffset;
+  float tracerDist = 0, tracerSwimDist = 0, tracerDistTp = 0;
+  Vector3 weaponLookDirection{0, 0, 1};  // camera to 20 m along the weapon's parent, every frame
+  Vector3 lookDirection{0, 0, 1};        // third person: chest to the aimed point
+
+  // ---- Shells ----
+  bool spawnShell = false;
+  int shellRBPoolIndex = 0;
+  Ref<SceneObject> shell;  // the last case thrown
+  Ref<SceneObject> shellEjectPosition, shellEjectPositionZoom, shellEjectPositionTP, shellEjectPos;
+  Vector3 shellEjectDirection;
+  Vector3 shellScale = Vector3::One();
+  float shellEjectDelay = 0, shellForce = 0.2f, shellUp = 0.75f, shellSide = 1, shellForward = 0.1f;
+  float shellRotateUp = 0.25f, shellRotateSide = 0.25f;
+  int shellDuration = 5;
+  int shellsEjected = 0;  // cases thrown (skipped ones not counted)
+
+  // ---- Weapon light ----
+  bool useLight = false;
+  bool lightOn = false;
+  Ref<SceneObject> lightConeMesh;
+  Ref<Light> spot, point;
+  Ref<SceneObject> lightBaseObj;
+  bool flipLightFacing = false;
+  bool useZoomSwitch = false;
+
+  // ---- Sun shading of the view model ----
+  bool shadeWeapon = false;
+  bool manualShadingMode = false;
+  bool shaded = false;
+  Ref<SceneObject> sunLightObj;
+  Color shadeColor{0.45f, 0.45f, 0.5f, 1};
+  Color smoothedColor = Color::White();
+  Ref<Renderer> ignoreMeshShading;
+  std::vector<Ref<Renderer>> meshRenderers;
+  std::vector<Material*> materialList;
+  float updateInterval = 0.25f, lastUpdate = -16;
+  Vector3 litPos;
+
   // ---- Poses ----
   bool sprintState = false, sprintAnimState = false, hideAnimState = false;
 
@@ -216,6 +306,8 @@ class WeaponBehavior : public Component {
   Ref<Animator> AnimatorComponent, WeaponAnimatorComponent, CameraAnimatorComponent;
   Ref<AmmoText> AmmoText1, AmmoText2;
   Ref<AudioSource> firefx, otherfx, autoFireAsource1, autoFireAsource2;
+  Ref<WeaponEffects> WeaponEffectsComponent;  // the scene's impact effects; optional
+  Ref<WeaponPivot> WeaponPivotComponent;
 
   static void Describe(TypeBuilder<WeaponBehavior>& t);
 
@@ -239,6 +331,20 @@ class WeaponBehavior : public Component {
   void InitializeWeapon();
   void StopReload();
 
+  // ---- Recoil and shot effects ----
+  // The camera kick and view climb of one gun shot.
+  void WeaponKick();
+  // Flash, light and muzzle smoke of one shot (at once: nothing in it waits).
+  void MuzzFlash();
+  // Smoke from the barrel after a string of shots (one at a time).
+  Routine BarrelSmoke();
+  // One tracer along a pellet.
+  void EmitTracers(Vector3 tracerDirection);
+  // Ejects one case from the pool: at once, or after `shellEjectDelay` as the routine "SpawnShell".
+  void SpawnShell();
+  // Switches the weapon light on or off (cone and both lights together).
+  void ApplyLightOn();
+
   bool IsMelee() const { return meleeSwingDelay > 0; }
   bool IsMagazineWeapon() const { return bulletsToReload == bulletsPerClip; }
   bool Ready() const;
@@ -248,10 +354,6 @@ class WeaponBehavior : public Component {
   // The projectile shot: the projectiles issue spawns the pooled projectile here. Until then the
   // shot is counted and nothing flies; a projectile weapon never falls back to a hitscan ray.
   virtual void LaunchProjectile(Vector3 direction);
-  // The effects component's impact particles, sounds and bullet marks go here (flesh: no mark).
-  virtual void ShowImpact(const RaycastHit&, bool /*meleeAttack*/, bool /*flesh*/) {}
-  // Recoil, muzzle flash and shell ejection of one shot go here.
-  virtual void ShotEffects() {}
 
  private:
   void FindLinks();
@@ -276,12 +378,30 @@ class WeaponBehavior : public Component {
   bool Switching() const;
   bool Hidden() const;
   bool FireHeld() const;
+  // Effects of the shot and the frame (behavior/weapon_shot_effects.cpp).
+  void PrepareShotEffects();
+  void ShotEffectsFrame(float now);
+  void UpdateAimDirections();
+  void FadeMuzzleFlash(float now);
+  void WeaponLightFrame();
+  void SunShadingFrame(float now);
+  void ShowImpact(const RaycastHit& hit, bool meleeAttack, bool flesh);
+  void DamageHitObject(const RaycastHit& hit, Vector3 directionArg);
+  void UpdateHitTime() const;
+  bool ThirdPerson() const;
+  bool Zoomed() const;
+  bool DeadzoneZooming() const;
+  Vector3 SmokePosition(Vector3 offset, bool dropSideOffsets) const;
+  Routine DelayedShell();
+  void EjectShell();
 
   bool curAutofireAsource_ = false;
   bool initialSilentShots_ = false;
   bool started_ = false;
   RoutineHandle fireOneShot_;
   RoutineHandle reload_;
+  RoutineHandle barrelSmoke_;
+  bool effectsPrepared_ = false;
 };
 
 }  // namespace fl

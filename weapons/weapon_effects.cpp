@@ -27,6 +27,13 @@ bool HasEntries(const List* list) {
 
 }  // namespace
 
+float ImpactVolume(const WeaponBehavior* weapon, bool npcAttack) {
+  if (npcAttack || !weapon || weapon->meleeActive) return 1.0f;
+  if (weapon->projectileCount >= 2) return 0.2f;
+  if (!weapon->semiAuto) return 0.8f;
+  return 1.0f;
+}
+
 void WeaponEffects::Describe(TypeBuilder<WeaponEffects>& t) {
   t.Field("dirtImpact", &WeaponEffects::dirtImpact);
   t.Field("metalImpact", &WeaponEffects::metalImpact);

@@ -1,6 +1,7 @@
 #pragma once
 // `WeaponEffects`: what a shot leaves behind, chosen by the surface tag of what it hit. One on the
-// weapon root; the player's weapons, NPC shots, arrows and explosives call it.
+// scene (on /ImpactEffects in "GamePlay"); the player's weapons, NPC shots, arrows and explosives
+// call it.
 //
 // Contract:
 // - `ImpactEffects` moves that surface's one impact object to the hit, fires its particle systems
@@ -32,18 +33,8 @@ class PlayerWeapons;
 class WeaponBehavior;
 
 // The loudness of an impact: 1 for NPC shots and melee strikes, 0.2 for a weapon firing several
-// pellets, 0.8 for an automatic weapon, else 1. The pellet count and trigger mode are read when
-// the weapon type declares them (`projectileCount`, `semiAuto`); a weapon without them counts as a
-// single-shot, semi-automatic gun.
-template <class W>
-float ImpactVolume(const W* weapon, bool npcAttack) {
-  if (npcAttack || !weapon || weapon->meleeActive) return 1.0f;
-  if constexpr (requires { weapon->projectileCount; })
-    if (weapon->projectileCount >= 2) return 0.2f;
-  if constexpr (requires { weapon->semiAuto; })
-    if (!weapon->semiAuto) return 0.8f;
-  return 1.0f;
-}
+// pellets, 0.8 for an automatic weapon, else 1; 1 without a weapon.
+float ImpactVolume(const WeaponBehavior* weapon, bool npcAttack);
 
 class WeaponEffects : public Component {
  public:

@@ -141,29 +141,30 @@ TEST_F(ImpactTest, NpcShotsAndMeleeStrikesHitAtFullVolume) {
   EXPECT_EQ(effects->WeaponBehaviorComponent.get(), weapon);
 }
 
-// A weapon as the firing code declares it: pellets and trigger mode.
-struct FiringWeapon {
-  bool meleeActive = false;
-  int projectileCount = 1;
-  bool semiAuto = true;
-};
-
 TEST(ImpactVolumeTest, ShotgunPelletsAreQuietAutomaticsSofterSingleShotsAndNpcsFull) {
   struct Case {
     const char* what;
-    FiringWeapon weapon;
+    bool melee;
+    int pellets;
+    bool semiAuto;
     bool npc;
     float volume;
   } cases[] = {
-      {"shotgun pellet", {false, 8, true}, false, 0.2f},
-      {"automatic rifle", {false, 1, false}, false, 0.8f},
-      {"automatic shotgun", {false, 6, false}, false, 0.2f},
-      {"semi-automatic pistol", {false, 1, true}, false, 1.0f},
-      {"melee strike", {true, 8, false}, false, 1.0f},
-      {"NPC shot", {false, 8, false}, true, 1.0f},
+      {"shotgun pellet", false, 8, true, false, 0.2f},
+      {"automatic rifle", false, 1, false, false, 0.8f},
+      {"automatic shotgun", false, 6, false, false, 0.2f},
+      {"semi-automatic pistol", false, 1, true, false, 1.0f},
+      {"melee strike", true, 8, false, false, 1.0f},
+      {"NPC shot", false, 8, false, true, 1.0f},
   };
-  for (const Case& c : cases) EXPECT_FLOAT_EQ(ImpactVolume(&c.weapon, c.npc), c.volume) << c.what;
-  EXPECT_FLOAT_EQ(ImpactVolume(static_cast<const FiringWeapon*>(nullptr), false), 1.0f);
+  for (const Case& c : cases) {
+    WeaponBehavior weapon;
+    weapon.meleeActive = c.melee;
+    weapon.projectileCount = c.pellets;
+    weapon.semiAuto = c.semiAuto;
+    EXPECT_FLOAT_EQ(ImpactVolume(&weapon, c.npc), c.volume) << c.what;
+  }
+  EXPECT_FLOAT_EQ(ImpactVolume(nullptr, false), 1.0f);
 }
 
 // ---- Marks ---------------------------------------------------------------------------------------

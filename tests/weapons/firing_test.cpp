@@ -89,7 +89,8 @@ TEST_F(FiringTest, DamageGoesToTheDamageLayersOnly) {
     int layer;
     size_t hits;
   };
-  for (const Case& c : {Case{13, 1}, Case{1, 1}, Case{0, 1}, Case{9, 0}}) {
+  // Layer 13 takes the typed NPC hit only: a message receiver there gets nothing.
+  for (const Case& c : {Case{1, 1}, Case{0, 1}, Case{9, 0}, Case{13, 0}}) {
     SCOPED_TRACE(c.layer);
     DamageTaker* target = Target(5, {1, 1, 1}, c.layer, false);
     Steps(1);
@@ -102,6 +103,40 @@ TEST_F(FiringTest, DamageGoesToTheDamageLayersOnly) {
   }
 }
 
+TEST_F(FiringTest, AnNpcBodyPartTakesThePlayersTypedHitOnlyWhileTheNpcThinks) {
+  WeaponBehavior& rifle = *Current();
+  rifle.semiAuto = true;
+  NpcTarget npc = BodyPart(5, {1, 2, 0.3f});
+  npc.location->damageMultiplier = 2;  // a player's hit on the part counts double
+  Steps(1);
+  player->hitTime = -10;
+  input->Press("Fire");
+  Steps(3);
+  EXPECT_FLOAT_EQ(npc.Lost(), 2.0f * static_cast<float>(rifle.damage));
+  EXPECT_GT(player->hitTime, 0) << "the hit marker shows";
+  // Typed: from the camera, along the shot.
+  EXPECT_LT(Vector3::Distance(npc.character->attackerPos2, camera->transform().position()), 0.01f);
+  EXPECT_GT(Vector3::Dot(npc.character->attackDir2.Normalized(), camera->transform().forward()), 0.95f);
+
+  // A root that carries both entry points on its own collider takes both calls.
+  npc.root->SetLayer(13);
+  npc.root->AddComponent<BoxCollider>()->size = {1.2f, 2.2f, 0.5f};
+  npc.part->SetActive(false);
+  Seconds(0.3f);
+  float before = npc.Lost();
+  input->Press("Fire");
+  Steps(3);
+  EXPECT_FLOAT_EQ(npc.Lost() - before, static_cast<float>(rifle.damage));
+
+  // An NPC that no longer thinks takes nothing.
+  npc.root->GetComponent<AI>()->SetEnabled(false);
+  Seconds(0.3f);
+  before = npc.Lost();
+  input->Press("Fire");
+  Steps(3);
+  EXPECT_FLOAT_EQ(npc.Lost(), before);
+}
+
 TEST_F(FiringTest, AShotIntoWaterGoesOnAndHitsWhatLiesBelow) {
   // A sheet of water across the line of fire with a body part beyond it.
   Transform& cam = camera->transform();
@@ -109,18 +144,19 @@ TEST_F(FiringTest, AShotIntoWaterGoesOnAndHitsWhatLiesBelow) {
   water->transform().SetRotation(cam.rotation());
   water->SetTag("Water");
   water->SetLayer(18);  // the continuation cast leaves layer 18 out
-  DamageTaker* below = Target(4.5f, {2, 2, 0.3f}, 13, false);
+  NpcTarget below = BodyPart(4.5f, {2, 2, 0.3f});
   Steps(1);
   Current()->semiAuto = true;
+  float damage = static_cast<float>(Current()->damage);
   input->Press("Fire");
   Steps(3);
-  EXPECT_EQ(below->hits.size(), 1u);
+  EXPECT_FLOAT_EQ(below.Lost(), damage);
   // Without the water tag the sheet stops the shot.
   water->SetTag("Untagged");
   Seconds(0.3f);
   input->Press("Fire");
   Steps(3);
-  EXPECT_EQ(below->hits.size(), 1u);
+  EXPECT_FLOAT_EQ(below.Lost(), damage);
 }
 
 TEST_F(FiringTest, TheBowLaunchesAProjectileAndNeverAHitscanRay) {
@@ -194,32 +230,30 @@ TEST_F(FiringTest, FastWeaponsScheduleOnTheAudioClockSlowOnesOnGameTime) {
 TEST_F(FiringTest, TheKnifeHitsWhatIsWithinReachAfterItsSwingDelay) {
   Select(kKnife);
   WeaponBehavior& knife = *Current();
-  DamageTaker* near = Target(1.2f, {1, 2, 0.3f}, 13, false);
+  NpcTarget near = BodyPart(1.2f, {1, 2, 0.3f});
   Steps(1);
   input->Press("Fire");
   Steps(2);
-  EXPECT_TRUE(near->hits.empty()) << "hit before the swing delay";
+  EXPECT_FLOAT_EQ(near.Lost(), 0) << "hit before the swing delay";
   Seconds(knife.meleeSwingDelay + 0.05f);
-  ASSERT_EQ(near->hits.size(), 1u);
-  EXPECT_FLOAT_EQ(near->hits[0], 50);
+  EXPECT_FLOAT_EQ(near.Lost(), 50);
   EXPECT_TRUE(knife.silentShots) << "a swing makes no shot noise";
-  near->transform().SetPosition(near->transform().position() + camera->transform().forward() * 3);
+  near.root->transform().SetPosition(near.root->transform().position() + camera->transform().forward() * 3);
   Seconds(1.0f);
   input->Press("Fire");
   Seconds(0.5f);
-  EXPECT_EQ(near->hits.size(), 1u) << "hit beyond the knife's range";
+  EXPECT_FLOAT_EQ(near.Lost(), 50) << "hit beyond the knife's range";
 }
 
 TEST_F(FiringTest, TheOffhandStrikeHitsWithItsOwnDamageAndUsesNoRound) {
   WeaponBehavior& rifle = *Current();
   ASSERT_TRUE(rifle.offhandMeleeAttack);
-  DamageTaker* near = Target(1.0f, {1, 2, 0.3f}, 13, false);
+  NpcTarget near = BodyPart(1.0f, {1, 2, 0.3f});
   Steps(1);
   int rounds = rifle.bulletsLeft;
   input->Press("Melee Attack");
   Seconds(0.3f);
-  ASSERT_EQ(near->hits.size(), 1u);
-  EXPECT_FLOAT_EQ(near->hits[0], rifle.offhandMeleeDamage);
+  EXPECT_FLOAT_EQ(near.Lost(), rifle.offhandMeleeDamage);
   EXPECT_EQ(rifle.bulletsLeft, rounds);
   Seconds(0.3f);
   EXPECT_FALSE(rifle.meleeActive);

@@ -1,10 +1,14 @@
 // The player rig with its weapons on a floor, past the level-start timers, and the targets shots
-// are tested against: a dynamic crate and a body part that counts the "ApplyDamage" it receives.
+// are tested against: a dynamic crate, a prop that counts the "ApplyDamage" it receives, and an
+// NPC's body part that takes the typed hit.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "npc/ai.h"
+#include "npc/character_damage.h"
+#include "npc/location_damage.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/rigidbody.h"
 #include "tests/player/player_fixture.h"
@@ -55,6 +59,34 @@ class WeaponTest : public PlayerTest {
     o->AddComponent<BoxCollider>()->size = size;
     if (dynamic) o->AddComponent<Rigidbody>()->mass = 20;
     return o->AddComponent<DamageTaker>();
+  }
+
+  // An NPC `distance` m in front of the camera and facing it: a root with AI and CharacterDamage
+  // (10000 hit points), its body part on layer 13 with LocationDamage (multiplier 1).
+  struct NpcTarget {
+    SceneObject* root = nullptr;
+    SceneObject* part = nullptr;
+    CharacterDamage* character = nullptr;
+    LocationDamage* location = nullptr;
+    float Lost() const { return character->initialHitPoints - character->hitPoints; }
+  };
+  NpcTarget BodyPart(float distance, Vector3 size) {
+    Transform& cam = camera->transform();
+    NpcTarget t;
+    t.root = engine.CreateObject("Npc");
+    t.root->transform().SetPosition(cam.position() + cam.forward() * distance);
+    t.root->transform().SetRotation(Quaternion::LookRotation(-cam.forward()));
+    AI* ai = t.root->AddComponent<AI>();
+    t.character = t.root->AddComponent<CharacterDamage>();
+    t.character->hitPoints = t.character->initialHitPoints = 10000;
+    ai->CharacterDamageComponent = t.character;
+    t.part = engine.CreateObject("Chest");
+    t.part->transform().SetParent(&t.root->transform(), false);
+    t.part->SetLayer(13);
+    t.part->AddComponent<BoxCollider>()->size = size;
+    t.location = t.part->AddComponent<LocationDamage>();
+    t.location->AIComponent = ai;
+    return t;
   }
 
   int ShotsOf(const WeaponBehavior& w, int bulletsBefore) const { return bulletsBefore - w.bulletsLeft; }

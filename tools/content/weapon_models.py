@@ -171,20 +171,86 @@ WEAPONS = [
 ]
 
 
+# Shot effects of the guns: kick (degrees), shell pool entry (9 rifle, 10 pistol, 11 shotgun), the
+# ejection port on the model, and the flash size.
+SHOT_EFFECTS = {
+    "M191": {"kickUp": 3.5, "kickSide": 1.2, "kickRoll": 8, "climb": (0.35, 0.6, 0.05), "shellRBPoolIndex": 9,
+             "port": (0.03, 0.025, 0.04),
+             "flash": 0.34},
+    "P-45 Raptor": {"kickUp": 5, "kickSide": 1.5, "kickRoll": 10, "shellRBPoolIndex": 10,
+                    "port": (0.018, 0.035, 0.03), "flash": 0.24},
+    "SMG-K7": {"kickUp": 2.5, "kickSide": 1.2, "kickRoll": 6, "shellRBPoolIndex": 10, "port": (0.025, 0.025, 0.03),
+               "flash": 0.28},
+    "Breacher-12": {"kickUp": 9, "kickSide": 2.5, "kickRoll": 14, "shellRBPoolIndex": 11,
+                    "port": (0.03, 0.02, 0.02), "flash": 0.46},
+    "Hammer-60": {"kickUp": 3, "kickSide": 1.5, "kickRoll": 6, "climb": (0.3, 0.8, 0.05), "shellRBPoolIndex": 9, "port": (0.04, 0.03, 0.04),
+                  "flash": 0.38},
+}
+
+
+def smoke_emitter(name, rate, size, lifetime, alpha):
+    """World-space puffs that the weapon moves to the muzzle and bursts per shot."""
+    return {"name": name, "components": [{
+        "type": "ParticleSystem", "material": "fx_smoke", "playOnAwake": False, "looping": False, "duration": 1,
+        "emissionRate": rate, "maxParticles": 48, "startLifetime": lifetime, "startLifetimeRandom": 0.3,
+        "startSpeed": 0.25, "startSpeedRandom": 0.5, "startSize": size, "startSizeRandom": 0.3, "shape": "Sphere",
+        "shapeRadius": 0.01, "drag": 1.5, "gravityModifier": -0.03, "randomRotation": True, "angularVelocity": 40,
+        "sizeOverLifeStart": 0.5, "sizeOverLifeEnd": 2.2, "colorOverLifeStart": [1, 1, 1, alpha],
+        "colorOverLifeEnd": [1, 1, 1, 0]}]}
+
+
+def shot_effects(name, place, muzzle):
+    """The flash with its light, muzzle and barrel smoke, tracers and the shell port of a gun: the
+    objects under the model and the WeaponBehavior values that link them."""
+    fx = SHOT_EFFECTS[name]
+    size = fx["flash"]
+    # The muzzle seen from the camera: right, up and forward of the view-model placement.
+    at = (place[0] + muzzle[0], place[1] + muzzle[1], place[2] + muzzle[2])
+    offset = [round(at[0], 3), round(at[1], 3), round(at[2] - 0.15, 3)]
+    flash = {"name": "Flash", "position": [0, 0, 0.03], "scale": [size, size, size], "components": [
+        {"type": "MeshRenderer", "mesh": "Quad", "material": "fx_muzzle_flash", "castShadows": False}]}
+    light = {"name": "Light", "position": [0, 0, 0.05], "components": [
+        {"type": "Light", "color": [0.3, 0.2, 0.09, 1], "intensity": 8, "range": 5}]}
+    model_children = [
+        {"name": "Muzzle", "position": list(muzzle), "components": [], "children": [flash, light]},
+        {"name": "ShellPort", "position": list(fx["port"]), "rotation": [0, 0, 0], "components": []},
+    ]
+    values = {
+        "kickUp": fx["kickUp"], "kickSide": fx["kickSide"], "kickRoll": fx["kickRoll"],
+        "muzzleFlash": "Model/Muzzle/Flash", "muzzleLightObj": "Model/Muzzle/Light",
+        "muzzleSmokeParticles": "MuzzleSmoke", "muzzleSmokeOffset": offset, "muzzleSmokeAlpha": 0.3,
+        "barrelSmokeParticles": "BarrelSmoke", "barrelSmokeOffset": offset, "barrelSmokeShots": 5,
+        "barrelSmokeDuration": 1.6,
+        "tracerOffset": offset, "tracerDist": 1.5, "tracerSwimDist": 1.5, "tracerDistTp": 1,
+        "spawnShell": True, "shellRBPoolIndex": fx["shellRBPoolIndex"], "shellEjectPosition": "Model/ShellPort",
+        "shellForce": 0.022, "shellUp": 0.6, "shellSide": 1, "shellForward": 0.15,
+    }
+    if "climb" in fx:  # the automatics climb: the aim itself moves with the kick
+        up, side, right = fx["climb"]
+        values.update({"useViewClimb": True, "viewClimbUp": up, "viewClimbSide": side, "viewClimbRight": right})
+    emitters = [smoke_emitter("MuzzleSmoke", 2, 0.05, 0.6, 0.35), smoke_emitter("BarrelSmoke", 1, 0.03, 1.2, 0.25)]
+    return model_children, values, emitters
+
+
 def weapon_template(name, model, place, values):
     parts, muzzle = model()
     roll = place[3] if len(place) > 3 else 0  # a canted hold (the bow)
     behaviour = {"type": "WeaponBehavior", "weaponMesh": "Model", "bulletMask": BULLET_MASK,
                  "noammoSnd": CLICK, "readySnd": DRAW}
     behaviour.update(values)
+    model_children = [{"name": "Muzzle", "position": list(muzzle), "components": []}]
+    emitters = []
+    if name in SHOT_EFFECTS:
+        model_children, effect_values, emitters = shot_effects(name, place, muzzle)
+        behaviour.update(effect_values)
     return {
         "name": name,
         "components": [behaviour, {"type": "Animator", "controller": "weapon_object"}],
         "children": [{
             "name": "Model", "position": list(place[:3]), "rotation": [0, 0, roll],
             "components": [{"type": "Animator", "controller": "weapon_viewmodel"}],
-            "children": parts + [{"name": "Muzzle", "position": list(muzzle), "components": []}],
-        }],
+            "children": parts + model_children,
+        }] + emitters,
     }
 
 

@@ -17,6 +17,10 @@
 #include "weapons/ironsights.h"
 #include "weapons/player_weapons.h"
 #include "weapons/weapon_behavior.h"
+#include "weapons/weapon_effects.h"
+#include "npc/ai.h"
+#include "npc/character_damage.h"
+#include "npc/location_damage.h"
 
 namespace fl {
 
@@ -215,7 +219,8 @@ void WeaponBehavior::Fire() {
   if (otherfx) otherfx->clip = {};
   if (!IsMelee() && !striking) {
     ++bulletsJustFired;
-    ShotEffects();
+    MuzzFlash();
+    if (spawnShell) SpawnShell();
   }
   if (!(FPSWalkerComponent && FPSWalkerComponent->holdingObject)) {
     shootStartTime = now;
@@ -250,7 +255,8 @@ Routine WeaponBehavior::FireOneShot() {
   hitCount = 0;
   bool thirdPerson = CameraControlComponent && CameraControlComponent->thirdPersonActive;
   if (!IsMelee() && !striking) {
-    // 3. A gun: the round leaves.
+    // 3. A gun: the kick, then the round leaves.
+    if (useWeaponKick) WeaponKick();
     Trigger(WeaponAnimatorComponent, "Fire");
     if (doReload)
       --bulletsLeft;
@@ -315,6 +321,7 @@ bool WeaponBehavior::CastPellet(Vector3 direction, bool striking) {
       q.direction = direction;
       hit = physics->Raycast(q);
     }
+    if (useTracers) EmitTracers(direction);  // hit or miss
     if (!hit) return false;
     HitObject(*hit, q.direction, false);
     // A shot into water goes on below the surface and hits what lies there.
@@ -369,6 +376,49 @@ Vector3 WeaponBehavior::SprayDirection() {
 
 // ---- Hit step -----------------------------------------------------------------------------------
 
+namespace {
+
+// The hit marker's time on the player state (its own call once the player state declares it).
+template <class P>
+void MarkHit(P* player, float now) {
+  if (!player) return;
+  if constexpr (requires { player->UpdateHitTime(); }) {
+    player->UpdateHitTime();
+  } else {
+    player->hitTime = now;
+    player->hitMarkerState = false;
+  }
+}
+
+bool AIEnabled(const AI* ai) { return ai && ai->enabled(); }
+
+}  // namespace
+
+void WeaponBehavior::UpdateHitTime() const { MarkHit(FPSPlayerComponent.get(), engine().time().time); }
+
+// Damage by the collider's layer. An NPC's root takes it typed with the direction and the camera
+// as the attacker's place, else its body part does (which multiplies it); either only while the
+// NPC thinks. Breakables and props of the world answer the one-number message.
+void WeaponBehavior::DamageHitObject(const RaycastHit& hit, Vector3 directionArg) {
+  if (!hit.collider) return;
+  SceneObject& target = hit.collider->object();
+  int layer = target.layer();
+  Vector3 attackerPos = mainCamTransform ? mainCamTransform->position() : transform().position();
+  if (layer == kNpcBodyLayer) {
+    if (auto* character = target.GetComponent<CharacterDamage>(); character && AIEnabled(character->AIComponent.get())) {
+      character->ApplyDamage(damageAmt, directionArg, attackerPos, myTransform, true, false, nullptr, 0);
+      UpdateHitTime();
+    }
+    if (auto* part = target.GetComponent<LocationDamage>(); part && AIEnabled(part->AIComponent.get())) {
+      part->ApplyDamage(damageAmt, directionArg, attackerPos, myTransform, true, false);
+      UpdateHitTime();
+    }
+  } else if (layer == kBreakableLayer || layer == kWorldLayer) {
+    bool answered = target.SendMessage("ApplyDamage", static_cast<double>(damageAmt), SendOptions::DontRequireReceiver);
+    if (answered) UpdateHitTime();
+  }
+}
+
 void WeaponBehavior::HitObject(const RaycastHit& hit, Vector3 directionArg, bool isSecondCast) {
   // 1. Push what moves.
   if (Rigidbody* body = hit.rigidbody; body && body->useGravity) {
@@ -376,14 +426,9 @@ void WeaponBehavior::HitObject(const RaycastHit& hit, Vector3 directionArg, bool
     // A force for one physics step: the body takes force / 100 of momentum along the shot.
     body->AddForceAtPosition(directionArg * (static_cast<float>(force) / (step * 100.0f)), hit.point);
   }
-  // 2. Damage by the collider's layer: NPC body parts, breakables, props of the world.
+  // 2. Damage.
   damageAmt = meleeActive ? offhandMeleeDamage : static_cast<float>(damage);
-  if (hit.collider) {
-    SceneObject& target = hit.collider->object();
-    int layer = target.layer();
-    if (layer == kNpcBodyLayer || layer == kBreakableLayer || layer == kWorldLayer)
-      target.SendMessage("ApplyDamage", static_cast<double>(damageAmt), SendOptions::DontRequireReceiver);
-  }
+  DamageHitObject(hit, directionArg);
   // 3.
   if (isSecondCast) return;
   // 4. and 5. Impact effects; at most three on flesh per shot, and no marks there.
@@ -391,6 +436,19 @@ void WeaponBehavior::HitObject(const RaycastHit& hit, Vector3 directionArg, bool
   bool flesh = hit.collider && hit.collider->object().tag() == "Flesh";
   if (flesh && ++hitCount > kMaxFleshImpactsPerShot) return;
   ShowImpact(hit, meleeAttack, flesh);
+}
+
+// Flesh shows its impact a little toward the camera, so the blood is not buried in the body.
+void WeaponBehavior::ShowImpact(const RaycastHit& hit, bool meleeAttack, bool flesh) {
+  WeaponEffects* effects = WeaponEffectsComponent.get();
+  if (!effects || !hit.collider) return;
+  if (flesh) {
+    Vector3 back = mainCamTransform ? mainCamTransform->forward() * 0.2f : Vector3::Zero();
+    effects->ImpactEffects(hit.collider, hit.point - back, false, meleeAttack, hit.normal);
+    return;
+  }
+  effects->ImpactEffects(hit.collider, hit.point, false, meleeAttack, hit.normal);
+  if (!hit.collider->isTrigger) effects->BulletMarks(hit, meleeAttack);
 }
 
 }  // namespace fl
