@@ -145,7 +145,7 @@ void BM_OneShotEffects(benchmark::State& state) {
 // The gun range with the player rig; the rifle's magazine never runs dry so the 10 s of warm-up
 // and the measured frames are all automatic fire.
 struct RealGunScene {
-  Engine engine;
+  EngineLoop engine;
   RenderSystem* render = nullptr;
   InputSystem* input = nullptr;
   WeaponBehavior* rifle = nullptr;

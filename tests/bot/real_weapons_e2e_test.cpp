@@ -107,8 +107,10 @@ TEST_F(LevelOneRealWeaponsTest, IsWonByShootingItsSoldiers) {
       Vector3 d = aim - eye;
       float yaw = std::atan2(d.x, d.z) * kRad2Deg - headingYaw;
       float pitch = std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * kRad2Deg;
+      // Each burst starts from the aim as a player pulls the view back down after the climb.
       steps += "set /Look:SmoothMouseLook.rotationX " + std::to_string(Mathf::DeltaAngle(0, yaw)) + "\n" +
                "set /Look:SmoothMouseLook.rotationY " + std::to_string(pitch) + "\n" +
+               "set /Look:SmoothMouseLook.recoilX 0\nset /Look:SmoothMouseLook.recoilY 0\n" +
                "wait 0.15\nhold Fire\nwait 0.3\nrelease Fire\n";
       break;
     }
