@@ -236,10 +236,10 @@ void ArrowObject::DealDamage(SceneObject& target, Vector3 hitPoint) {
         NoteHitForMarker();
       }
       // Pulled in to sit 0.15 from the part's origin, toward the hit point. A hit point on the
-      // origin itself gives no direction: the arrow stays at the hit point.
+      // origin (within a millimetre) gives no direction to pull along: the arrow stays there.
       Vector3 partPos = target.transform().position();
       Vector3 outward = hitPoint - partPos;
-      if (outward.Magnitude() > kEpsilon) transform().SetPosition(partPos + outward.Normalized() * kPullInDistance);
+      if (outward.Magnitude() > kSameSpot) transform().SetPosition(partPos + outward.Normalized() * kPullInDistance);
       break;
     }
     // Breakables (layer 1) and props of the world (layer 0: falling props, breakables, explosives,

@@ -39,6 +39,7 @@ class WeaponEffects;
 class ArrowObject : public Component {
  public:
   static constexpr float kPullInDistance = 0.15f;  // how far an arrow in a body part sits from its origin
+  static constexpr float kSameSpot = 0.001f;       // a hit this close to the part's origin is on it
 
   // ---- Settings ----
   float damage = 50;
