@@ -69,6 +69,7 @@ Transform* ArrowObject::PoolTransform() const {
 }
 
 void ArrowObject::SetVisible(bool on) {
+  visible_ = on;
   for (Renderer* r : object().GetComponentsInChildren<Renderer>(true)) r->SetEnabled(on);
 }
 
@@ -88,6 +89,7 @@ void ArrowObject::InitializeProjectile() {
   }
   // 3.
   startTime = engine().time().time;
+  lastPosition_ = transform().position();
   if (myRigidbody) myRigidbody->isKinematic = false;
   // 4.
   object().SetTag("Untagged");
@@ -108,6 +110,8 @@ void ArrowObject::DeleteEmptyObj() {
 
 void ArrowObject::OnFrame() {
   float now = engine().time().time;
+  // Drawn once `visibleDelay` has passed since launch, also when it stuck before that.
+  if (!visible_ && now > startTime + visibleDelay) SetVisible(true);
   if (!hit)
     Fly(now);
   else
@@ -115,12 +119,21 @@ void ArrowObject::OnFrame() {
 }
 
 void ArrowObject::Fly(float now) {
-  // 1.
-  if (now > startTime + visibleDelay) SetVisible(true);
-  // 2. The look-ahead ray: longer the faster the shot.
+  // 1. (the visibility, above)
+  // 2. The look-ahead ray, longer the faster the shot. The way flown since the last frame is cast
+  //    first: a long frame moves a fast arrow further than the look-ahead reaches, and it must not
+  //    pass through a wall or the ground for that.
   if (const Physics* physics = engine().Find<Physics>()) {
-    RaycastQuery ahead{transform().position(), transform().forward(), LookAheadLength(), rayMask.value,
-                       QueryTriggers::Ignore};
+    Vector3 here = transform().position();
+    Vector3 from = lastPosition_;
+    lastPosition_ = here;
+    if ((here - from).Magnitude() > kEpsilon)
+      if (std::optional<RaycastHit> h = physics->Raycast(Linecast(from, here, rayMask.value, QueryTriggers::Ignore))) {
+        arrowRayHit = *h;
+        HitTarget();
+        if (hit) return;
+      }
+    RaycastQuery ahead{here, transform().forward(), LookAheadLength(), rayMask.value, QueryTriggers::Ignore};
     if (std::optional<RaycastHit> h = physics->Raycast(ahead)) {
       arrowRayHit = *h;
       HitTarget();

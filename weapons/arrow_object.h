@@ -5,9 +5,10 @@
 //
 // Contract:
 // - In flight the arrow is a dynamic body with a trigger box collider, hidden for `visibleDelay`
-//   after launch. Every frame it casts a look-ahead ray along its forward axis (length
-//   `hitCheckDist` × (1 + 3 × `velFactor`), `rayMask`, triggers ignored) and turns along its
-//   velocity. The player's capsule and other arrows never stop it.
+//   after launch (and shown after it, also when it stuck sooner). Every frame it casts a look-ahead ray along its forward axis (length
+//   `hitCheckDist` × (1 + 3 × `velFactor`), `rayMask`, triggers ignored), after a cast along the
+//   way it flew since the last frame (a long frame must not carry it through a wall), and turns
+//   along its velocity. The player's capsule and other arrows never stop it.
 // - On a hit (HitTarget) it sticks: kinematic, tagged "Usable", its collider doubled across so it
 //   is easier to pick up, its `AmmoPickup` enabled (picking it up gives the bow an arrow back and
 //   returns the copy to the pool). In a body that moves it rides on a carrier object under the hit
@@ -96,6 +97,8 @@ class ArrowObject : public Component {
   Transform* PoolTransform() const;
   void ReturnToPool();
   bool linked_ = false;
+  Vector3 lastPosition_;  // where the last flight step found the arrow
+  bool visible_ = true;
 };
 
 }  // namespace fl
