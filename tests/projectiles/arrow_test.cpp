@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/physics/capsule_collider.h"
+#include "platform/render/renderer.h"
 #include "projectile_fixture.h"
 
 namespace fl::test {
@@ -240,6 +241,40 @@ TEST_F(ArrowTest, TheNextTurnOfThePoolTakesAStuckArrowOverCleanly) {
   Steps(1);
   EXPECT_EQ(carrier.get(), nullptr) << "the old carrier is gone";
   EXPECT_FALSE(crate->IsDestroyed());
+}
+
+}  // namespace
+}  // namespace fl::test
+
+namespace fl::test {
+namespace {
+
+// Frames of a tenth of a second (five physics steps each) carry a full-draw arrow 6.5 m a frame,
+// four times its look-ahead; the way flown is cast too, so the wall still stops it.
+TEST_F(ArrowTest, ALongFrameDoesNotCarryAFastArrowThroughAWall) {
+  SceneObject* wall = Box("Wall", {0, 1.5f, 5}, {6, 3, 0.2f});  // passed within the first frame
+  ArrowObject* arrow = Shoot({0, 1.5f, 1}, {0, 0, 1}, 1);
+  for (int i = 0; i < 10 && !arrow->hit; ++i) Step(1, 0.1f);
+  ASSERT_TRUE(arrow->hit);
+  EXPECT_EQ(arrow->hitCol.get(), wall->GetComponent<Collider>());
+  EXPECT_NEAR(arrow->transform().position().z, 4.9f, 0.05f);
+}
+
+// An arrow is hidden for its `visibleDelay` after launch (so it does not fill the view at the
+// bow); one that sticks sooner is shown once the delay has passed.
+TEST_F(ArrowTest, AnArrowThatSticksWithinItsVisibleDelayIsShownAfterIt) {
+  Box("Wall", {0, 1.5f, 2.5f}, {6, 3, 0.2f});
+  ArrowObject* arrow = Shoot({0, 1.5f, 1.5f}, {0, 0, 1}, 1);
+  arrow->visibleDelay = 0.2f;
+  auto drawn = [&] {
+    for (Renderer* r : arrow->object().GetComponentsInChildren<Renderer>(true))
+      if (!r->enabled()) return false;
+    return true;
+  };
+  ASSERT_TRUE(UntilHit(arrow, 0.1f));
+  EXPECT_FALSE(drawn());
+  Seconds(0.25f);
+  EXPECT_TRUE(drawn());
 }
 
 }  // namespace
