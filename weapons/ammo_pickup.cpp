@@ -40,6 +40,8 @@ void AmmoPickup::OnStart() {
 }
 
 void AmmoPickup::PickUpItem() {
+  // Messages reach disabled components too; a disabled pickup (an arrow in flight) gives nothing.
+  if (!enabled()) return;
   WeaponBehavior* weapon = WeaponBehaviorComponent.get();
   if (!weapon) return;
   Vector3 at = transform().position();
