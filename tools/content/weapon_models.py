@@ -185,7 +185,7 @@ WEAPONS = [
         "droppable": False, "addsToTotalWeaps": False, "fireRate": 1.0, "pullTime": 0.3, "releaseTime": 0.2,
         "maxHoldTime": 3, "projectileForce": 6, "pullProjectileForce": True, "minimumProjForce": 3,
         "fuseTime": 3, "projRotUp": 0.02, "projRotSide": 0.02, "bulletsPerClip": 1, "bulletsLeft": 1,
-        "ammo": 4, "maxAmmo": 4, "fireSnd": "melee_swing_1", "pullSnd": "weapon_draw", "readyTime": 0.3}),
+        "ammo": 4, "maxAmmo": 4, "fireSnd": "melee_swing_1", "pullSnd": "grenade_pin_pull", "readyTime": 0.3}),
 ]
 GRENADES = ["Grenade"]  # the grenade types, each also a slot
 
