@@ -128,6 +128,7 @@ TEST_F(ArrowTest, TheThrowersCapsuleAndOtherArrowsDoNotStopAnArrow) {
   Vector3 through = BodyPosition();
   Steps(1);
   ArrowObject* arrow = Shoot({through.x, 1.2f, through.z - 1.5f}, {0, 0, 1}, 1);
+  arrow->rayMask = LayerMask();  // every layer, the player's too: the capsule itself is passed by
   ASSERT_TRUE(UntilHit(arrow));
   EXPECT_EQ(arrow->hitCol.get(), wall->GetComponent<Collider>()) << arrow->hitCol->object().Path();
   EXPECT_FALSE(lying->hit);
