@@ -335,8 +335,8 @@ void PlayerWeapons::ProcessCommands(float now) {
 bool PlayerWeapons::GrenadeCommands(float now) {
   const InputControl* in = InputComponent.get();
   WeaponBehavior* current = WeaponAt(currentWeapon);
-  // 4. The next grenade type, shown for a moment.
-  if (in->selectGrenPress && !displayingGrenade && !grenadeOrder.empty()) {
+  // 4. The next grenade type, shown for a moment (not in the middle of an offhand throw).
+  if (in->selectGrenPress && !displayingGrenade && !offhandThrowActive && !grenadeOrder.empty()) {
     SelectNextGrenadeType(now);
     return displayingGrenade;
   }
