@@ -7,6 +7,9 @@
 #include "platform/physics/physics.h"
 #include "player/fps_rigid_body_walker.h"
 #include "player/one_shot_sound.h"
+#include "weapons/arrow_object.h"
+#include "weapons/fade_out_decals.h"
+#include "weapons/orsk_object_pool.h"
 #include "weapons/player_weapons.h"
 #include "weapons/weapon_behavior.h"
 
@@ -37,6 +40,8 @@ void AmmoPickup::OnStart() {
 }
 
 void AmmoPickup::PickUpItem() {
+  // Messages reach disabled components too; a disabled pickup (an arrow in flight) gives nothing.
+  if (!enabled()) return;
   WeaponBehavior* weapon = WeaponBehaviorComponent.get();
   if (!weapon) return;
   Vector3 at = transform().position();
@@ -54,8 +59,25 @@ void AmmoPickup::PickUpItem() {
   }
   if (removeOnUse) {
     FreePooledObjects();
-    engine().Destroy(&object());
+    OrskObjectPool* pool = OrskObjectPool::instance;
+    if (objectPoolIndex != 0 && pool)
+      pool->RecyclePooledObj(objectPoolIndex, &object());
+    else
+      engine().Destroy(&object());
   }
+}
+
+void AmmoPickup::FreePooledObjects() {
+  OrskObjectPool* pool = OrskObjectPool::instance;
+  for (FadeOutDecals* decal : object().GetComponentsInChildren<FadeOutDecals>(true)) {
+    SceneObject* mark = decal->parentObj.get();
+    if (!mark) continue;
+    if (pool && pool->myTransform) mark->transform().SetParent(pool->myTransform);
+    mark->SetActive(false);
+  }
+  // Arrows stuck in the pickup (not the pickup's own arrow) fall free and stay collectable.
+  for (ArrowObject* arrow : object().GetComponentsInChildren<ArrowObject>(true))
+    if (&arrow->object() != &object() && arrow->hit) arrow->Release();
 }
 
 }  // namespace fl

@@ -2,8 +2,9 @@
 // `AmmoPickup`: a usable object in the level that fills the reserve of one inventory slot. The
 // player's use command sends it "PickUpItem". A full reserve leaves it in place (the full sound
 // plays); otherwise the reserve grows by `ammoToAdd` up to the weapon's `maxAmmo`, and with
-// `removeOnUse` the pickup goes. A `weaponNumber` outside the inventory's slots is refused with a
-// log line at start and the pickup does nothing.
+// `removeOnUse` the pickup goes: back to pool entry `objectPoolIndex` (a stuck arrow), or destroyed
+// when that is 0, after the marks and arrows stuck in it are let go. A `weaponNumber` outside the
+// inventory's slots is refused with a log line at start and the pickup does nothing.
 #include "platform/audio/audio.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
@@ -19,7 +20,7 @@ class AmmoPickup : public Component {
   int weaponNumber = 0;
   int ammoToAdd = 1;
   bool removeOnUse = true;
-  int objectPoolIndex = 0;  // 0: destroyed when used; returning to a pool comes with the pool
+  int objectPoolIndex = 0;  // 0: destroyed when used; otherwise returned to this pool entry
   Asset<AudioClip> pickupSound, fullSound;
   Ref<SceneObject> weaponObj;
   Ref<WeaponBehavior> WeaponBehaviorComponent;
@@ -28,9 +29,8 @@ class AmmoPickup : public Component {
   static void Describe(TypeBuilder<AmmoPickup>& t);
   void OnStart() override;
   void PickUpItem();
-  // Objects stuck to the pickup (marks, arrows) are released here before it goes; the effects and
-  // projectiles issues fill it.
-  void FreePooledObjects() {}
+  // Objects stuck to the pickup before it goes: marks return to the pool, arrows drop free.
+  void FreePooledObjects();
 };
 
 }  // namespace fl

@@ -33,6 +33,12 @@ void PlayerWeapons::Describe(TypeBuilder<PlayerWeapons>& t) {
   t.Field("switchTime", &PlayerWeapons::switchTime);
   t.Field("switching", &PlayerWeapons::switching);
   t.Field("offhandThrowActive", &PlayerWeapons::offhandThrowActive);
+  t.Field("grenadeWeapon", &PlayerWeapons::grenadeWeapon);
+  t.Field("currentGrenade", &PlayerWeapons::currentGrenade);
+  t.Field("prevWepToGrenIndex", &PlayerWeapons::prevWepToGrenIndex);
+  t.Field("displayingGrenade", &PlayerWeapons::displayingGrenade);
+  t.Field("pullGrenadeState", &PlayerWeapons::pullGrenadeState);
+  t.Field("grenadeThrownState", &PlayerWeapons::grenadeThrownState);
   t.Field("changesnd", &PlayerWeapons::changesnd);
 }
 FL_REGISTER_COMPONENT(PlayerWeapons)
@@ -249,6 +255,11 @@ void PlayerWeapons::OnFrame() {
     }
     cameraToggleState = false;
   }
+  // 2. An offhand throw is out: back to the weapon before, with the quick draw.
+  if (grenadeThrownState) {
+    StartRoutine(SelectWeapon(prevWepToGrenIndex, false, true), "SelectWeapon");
+    offhandThrowActive = pullGrenadeState = grenadeThrownState = false;
+  }
   // 3. to 9. The commands.
   ProcessCommands(now);
   // 10. Timers.
@@ -283,6 +294,8 @@ void PlayerWeapons::ProcessCommands(float now) {
   if (w && ((w->sprintActive && !w->grounded) || w->holdingObject)) return;
   if (switching || in->toggleCameraHold) return;
   if (current && current->shooting && hitPoints >= 1) return;
+  // 4. and 5.
+  if (GrenadeCommands(now)) return;
   // 6.
   if (sprintSwitching) return;
   // 7. Drop on command.
@@ -318,6 +331,63 @@ void PlayerWeapons::ProcessCommands(float now) {
       break;
     }
   }
+}
+
+// ---- Grenades ----------------------------------------------------------------------------------
+
+bool PlayerWeapons::GrenadeCommands(float now) {
+  const InputControl* in = InputComponent.get();
+  WeaponBehavior* current = WeaponAt(currentWeapon);
+  // 4. The next grenade type, shown for a moment (not in the middle of an offhand throw).
+  if (in->selectGrenPress && !displayingGrenade && !offhandThrowActive && !grenadeOrder.empty()) {
+    SelectNextGrenadeType(now);
+    return displayingGrenade;
+  }
+  // 5. The offhand throw: the grenade comes up at once and pulls while the command is held.
+  WeaponBehavior* grenade = GrenadeWeaponBehaviorComponent.get();
+  bool rotating = CameraControlComponent && CameraControlComponent->rotating;
+  bool pulling = pullGrenadeState || (current && current->pullAnimState);
+  if (grenade && currentWeapon != grenadeWeapon && grenade->ammo > 0 && !displayingGrenade && in->grenadeHold &&
+      !pulling && !rotating) {
+    if (current) current->CancelWeaponPull(false);
+    offhandThrowActive = true;
+    prevWepToGrenIndex = currentWeapon;
+    StartRoutine(SelectWeapon(grenadeWeapon, true, false), "SelectWeapon");
+    pullGrenadeState = true;
+    grenadeThrownState = false;
+    return true;
+  }
+  return false;
+}
+
+void PlayerWeapons::SelectNextGrenadeType(float now) {
+  auto usable = [&](size_t i) -> WeaponBehavior* {
+    WeaponBehavior* w = grenadeOrder[i] ? grenadeOrder[i]->GetComponent<WeaponBehavior>() : nullptr;
+    return w && w->haveWeapon && w->ammo > 0 ? w : nullptr;
+  };
+  size_t count = grenadeOrder.size();
+  size_t from = currentGrenade >= 0 ? static_cast<size_t>(currentGrenade) % count : 0;
+  for (size_t k = 1; k <= count; ++k) {
+    size_t i = (from + k) % count;
+    if (usable(i)) {
+      currentGrenade = static_cast<int>(i);
+      break;
+    }
+  }
+  WeaponBehavior* selected = usable(static_cast<size_t>(currentGrenade) % count);
+  if (!selected) return;
+  GrenadeWeaponBehaviorComponent = selected;
+  grenadeWeapon = selected->weaponNumber;
+  prevWepToGrenIndex = currentWeapon;
+  displayingGrenade = true;
+  grenDisplayTime = now;
+  StartRoutine(SelectWeapon(grenadeWeapon, true, false), "SelectWeapon");
+  StartRoutine(DisplayGrenadeSwitch(), "DisplayGrenadeSwitch");
+}
+
+Routine PlayerWeapons::DisplayGrenadeSwitch() {
+  co_await WaitSeconds{1.0f};
+  co_await SelectWeapon(prevWepToGrenIndex, false, true);
 }
 
 bool PlayerWeapons::Candidate(int slot, bool excludeBackup) const {

@@ -14,8 +14,12 @@
 //   `weaponOrder` is refused with a log line, as is an unowned, unselectable or hidden target.
 // - The frame step processes the drop, death, cycling, number and holster commands once the level
 //   has run 2 s and no switch is in progress; the late step keeps the root on the camera.
-// - Grenades (the selected type, the offhand throw, the display) keep their fields; their logic
-//   comes with the projectiles.
+// - Grenades: `grenadeOrder` lists the grenade types (each also a slot, not reachable by cycling).
+//   "Select Next Grenade" (selectGrenPress) moves to the next owned type with grenades and shows it
+//   for 1 s (DisplayGrenadeSwitch), then returns to the weapon before. Holding "Throw Grenade"
+//   (grenadeHold) with another weapon in hand switches to the selected type at once, pulls while
+//   held, throws on release and, once the throw is out (grenadeThrownState), returns to the
+//   weapon before with a quick draw (0.4 x its readyTime).
 #include <string>
 #include <vector>
 
@@ -97,6 +101,8 @@ class PlayerWeapons : public Component {
   void DropWeapon(int weapon);
   void UpdateTotalWeapons();
   void GiveAllWeaponsAndAmmo();
+  // Shows the selected grenade type for 1 s, then returns to `prevWepToGrenIndex`.
+  Routine DisplayGrenadeSwitch();
 
   // The weapon component of slot `slot`, or nullptr (also for an index outside the slots).
   WeaponBehavior* WeaponAt(int slot) const;
@@ -107,6 +113,9 @@ class PlayerWeapons : public Component {
  private:
   void FindLinks();
   void ProcessCommands(float now);
+  // Grenade-type selection and the offhand throw; true when one of them started a switch.
+  bool GrenadeCommands(float now);
+  void SelectNextGrenadeType(float now);
   void Cycle(bool next);
   void StartSelect(int index);
   bool Candidate(int slot, bool excludeBackup) const;

@@ -94,6 +94,9 @@ void WeaponBehavior::Describe(TypeBuilder<WeaponBehavior>& t) {
   t.Field("pullProjectileForce", &WeaponBehavior::pullProjectileForce);
   t.Field("minimumProjForce", &WeaponBehavior::minimumProjForce);
   t.Field("projectilesLaunched", &WeaponBehavior::projectilesLaunched);
+  t.Field("projRotUp", &WeaponBehavior::projRotUp);
+  t.Field("projRotSide", &WeaponBehavior::projRotSide);
+  t.Field("fuseTime", &WeaponBehavior::fuseTime);
   t.Field("offhandMeleeAttack", &WeaponBehavior::offhandMeleeAttack);
   t.Field("offhandMeleeRange", &WeaponBehavior::offhandMeleeRange);
   t.Field("offhandMeleeDamage", &WeaponBehavior::offhandMeleeDamage);

@@ -53,6 +53,7 @@ class Light;
 class ParticleSystem;
 class PlayerWeapons;
 class Renderer;
+class Rigidbody;
 class WeaponEffects;
 class WeaponPivot;
 
@@ -162,6 +163,11 @@ class WeaponBehavior : public Component {
   bool pullProjectileForce = false;
   float minimumProjForce = 1.5f;
   int projectilesLaunched = 0;   // shots handed to LaunchProjectile
+  // Launch and grenade values of the projectile path (LaunchProjectile).
+  float projRotUp = 0, projRotSide = 0;  // random spin given to the projectile (0: none)
+  float fuseTime = 2;                    // grenade fuse at zero hold strength
+  Ref<SceneObject> projectile;           // the projectile last launched
+  Ref<Rigidbody> projBody;               // and its body
 
   // ---- Melee ----
   bool offhandMeleeAttack = false;
@@ -351,8 +357,9 @@ class WeaponBehavior : public Component {
   bool Reloading() const;
 
  protected:
-  // The projectile shot: the projectiles issue spawns the pooled projectile here. Until then the
-  // shot is counted and nothing flies; a projectile weapon never falls back to a hitscan ray.
+  // The projectile shot: takes a copy from pool `projectilePoolIndex` in front of the camera, sets
+  // up an arrow or a grenade on it and pushes it along `direction` (counted in
+  // `projectilesLaunched`). A projectile weapon never falls back to a hitscan ray.
   virtual void LaunchProjectile(Vector3 direction);
 
  private:

@@ -18,6 +18,8 @@ const char* const kItems[] = {
     "/GameCanvas/GameplayButtons/Joystick",
     "/GameCanvas/GameplayButtons/FireButton",
     "/GameCanvas/GameplayButtons/ReloadButton",
+    "/GameCanvas/GameplayButtons/NextWeaponButton",
+    "/GameCanvas/GameplayButtons/GrenadeButton",
     "/GameCanvas/GameplayButtons/CrouchButton",
     "/GameCanvas/GameplayButtons/JumpButton",
     "/GameCanvas/GameplayButtons/AimButton",

@@ -150,7 +150,7 @@ TEST_F(AmmoTest, APickupForASlotOutsideTheInventoryIsRefused) {
   SceneObject* box = engine.CreateObject("Ammo");
   box->AddComponent<AmmoPickup>()->weaponNumber = 42;
   Steps(1);
-  EXPECT_TRUE(Logged("weapon slot 42, outside the 8 slots"));
+  EXPECT_TRUE(Logged("weapon slot 42, outside the 9 slots"));
   box->SendMessage("PickUpItem");  // nothing to fill, nothing read past the slots
   Steps(1);
   EXPECT_NE(engine.FindByPath("/Ammo"), nullptr);

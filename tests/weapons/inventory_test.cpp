@@ -52,7 +52,7 @@ TEST_F(InventoryTest, NumberKeysAndTheHolsterSelectSlots) {
   EXPECT_EQ(inventory->currentWeapon, kPistol);
   Press("Holster Weapon");
   EXPECT_EQ(inventory->currentWeapon, kUnarmed);
-  Press("Select Weapon 9");  // eight slots: there is no slot 9
+  Press("Select Weapon 9");  // nine slots (0 to 8): there is no slot 9
   EXPECT_EQ(inventory->currentWeapon, kUnarmed);
   Press("Select Weapon 6");
   EXPECT_EQ(inventory->currentWeapon, kShotgun);
@@ -63,8 +63,8 @@ TEST_F(InventoryTest, SelectionsOutsideTheSlotsAreRefusedWithALogLine) {
   inventory->StartRoutine(inventory->SelectWeapon(-1, false, false));
   Seconds(1.0f);
   EXPECT_EQ(inventory->currentWeapon, kRifle);
-  EXPECT_TRUE(Logged("weapon slot 12, outside the 8 slots"));
-  EXPECT_TRUE(Logged("weapon slot -1, outside the 8 slots"));
+  EXPECT_TRUE(Logged("weapon slot 12, outside the 9 slots"));
+  EXPECT_TRUE(Logged("weapon slot -1, outside the 9 slots"));
 }
 
 TEST_F(InventoryTest, DroppingEveryCountableWeaponEndsOnTheBackupWeapon) {

@@ -27,7 +27,7 @@ class DamageTaker : public Component {
 
 // The slots of the rig, by catalogue name.
 inline constexpr int kUnarmed = 0, kKnife = 1, kRifle = 2, kBow = 3, kPistol = 4, kSmg = 5, kShotgun = 6,
-                     kMachineGun = 7;
+                     kMachineGun = 7, kGrenade = 8;
 
 class WeaponTest : public PlayerTest {
  protected:

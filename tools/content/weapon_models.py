@@ -120,6 +120,15 @@ def machine_gun():
     ], (0, 0.012, 0.69)
 
 
+def grenade():
+    return [
+        {"name": "Body", "position": [0, 0, 0], "scale": [0.055, 0.065, 0.055],
+         "components": [{"type": "MeshRenderer", "mesh": "Sphere", "material": "proj_grenade_body", "castShadows": False}]},
+        tube("Fuse", (0, 0.038, 0), 0.018, 0.02, STEEL, rot=(0, 0, 0)),
+        box("Lever", (0.011, 0.025, 0), (0.006, 0.035, 0.009), STEEL, rot=(0, 0, -20)),
+    ], (0, 0.05, 0)
+
+
 def knife():
     return [
         box("Handle", (0, 0, 0), (0.026, 0.032, 0.11), POLY),
@@ -129,6 +138,9 @@ def knife():
         box("Tip", (0, 0.008, 0.235), (0.006, 0.02, 0.02), BLADE, (45, 0, 0)),
     ], (0, 0.004, 0.24)
 
+
+# Pool entries of the projectiles (content/templates/ObjectPool.json).
+ARROW_POOL, GRENADE_POOL = 12, 13
 
 CLICK = "empty_click"
 DRAW = "weapon_draw"
@@ -146,8 +158,8 @@ WEAPONS = [
         "fireSnd": "gunshot_rifle", "reloadSnd": "reload_rifle", "offhandMeleeAttack": True,
         "meleeSnd": "melee_swing_2"}),
     ("Longbow-50", bow, (0.02, -0.05, 0.8, -14), {
-        "fireOnRelease": True, "doReload": False, "projectilePoolIndex": 1, "fireRate": 0.6, "damage": 80,
-        "pullTime": 0.5, "releaseTime": 0.15, "maxHoldTime": 1.5, "projectileForce": 40,
+        "fireOnRelease": True, "doReload": False, "projectilePoolIndex": ARROW_POOL, "fireRate": 0.6, "damage": 80,
+        "pullTime": 0.5, "releaseTime": 0.15, "maxHoldTime": 1.5, "projectileForce": 5,
         "pullProjectileForce": True, "bulletsPerClip": 1, "bulletsLeft": 1, "ammo": 30, "maxAmmo": 60,
         "fireSnd": "melee_swing_1", "pullSnd": "melee_swing_2", "readyTime": 0.5}),
     ("P-45 Raptor", pistol, (0.13, -0.14, 0.3), {
@@ -168,7 +180,14 @@ WEAPONS = [
         "fireRate": 0.085, "damage": 30, "force": 250, "range": 300, "shotSpread": 0.03,
         "useRecoilIncrease": True, "bulletsPerClip": 100, "bulletsToReload": 100, "bulletsLeft": 100,
         "reloadTime": 3, "fireSnd": "gunshot_lmg", "reloadSnd": "reload_lmg", "readyTime": 0.9}),
+    ("Grenade", grenade, (0.16, -0.18, 0.34), {
+        "fireOnRelease": True, "doReload": False, "projectilePoolIndex": GRENADE_POOL, "cycleSelect": False,
+        "droppable": False, "addsToTotalWeaps": False, "fireRate": 1.0, "pullTime": 0.3, "releaseTime": 0.2,
+        "maxHoldTime": 3, "projectileForce": 6, "pullProjectileForce": True, "minimumProjForce": 3,
+        "fuseTime": 3, "projRotUp": 0.02, "projRotSide": 0.02, "bulletsPerClip": 1, "bulletsLeft": 1,
+        "ammo": 4, "maxAmmo": 4, "fireSnd": "melee_swing_1", "pullSnd": "grenade_pin_pull", "readyTime": 0.3}),
 ]
+GRENADES = ["Grenade"]  # the grenade types, each also a slot
 
 
 # Shot effects of the guns: kick (degrees), shell pool entry (9 rifle, 10 pistol, 11 shotgun), the
@@ -269,7 +288,7 @@ def main():
     slots = ["Unarmed"] + [name for name, *_ in WEAPONS]
     weapons["components"] = (
         [{"type": "AudioSource", "playOnAwake": False, "spatialBlend": 0} for _ in range(3)] +
-        [{"type": "PlayerWeapons", "weaponOrder": ["Look/Weapons/" + n for n in slots], "firstWeapon": 2, "backupWeapon": 1,
+        [{"type": "PlayerWeapons", "weaponOrder": ["Look/Weapons/" + n for n in slots], "grenadeOrder": ["Look/Weapons/" + n for n in GRENADES], "firstWeapon": 2, "backupWeapon": 1,
           "changesnd": "weapon_switch"}])
     weapons["children"] = [{"name": "Unarmed", "active": False, "components": [
         {"type": "WeaponBehavior", "unarmed": True, "doReload": False, "fireRate": 0.3}]}] + [

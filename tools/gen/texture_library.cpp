@@ -14,6 +14,7 @@ TextureList AllTextures() {
   AddGunTextures(list);
   AddArtTextures(list);
   AddWeaponTextures(list);
+  AddProjectileTextures(list);
   return list;
 }
 

@@ -37,6 +37,7 @@ void AddUiTextures(TextureList& out);        // buttons, panels, icons, HUD spri
 void AddGunTextures(TextureList& out);       // gun store pictures
 void AddArtTextures(TextureList& out);       // logo plate, menu background
 void AddWeaponTextures(TextureList& out);    // first-person weapon surfaces (tileable)
+void AddProjectileTextures(TextureList& out);  // arrow and grenade surfaces (tileable)
 
 TextureList AllTextures();
 

@@ -7,6 +7,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/physics/capsule_collider.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "player/camera_control.h"
@@ -14,7 +15,11 @@
 #include "player/fps_rigid_body_walker.h"
 #include "player/input_control.h"
 #include "player/smooth_mouse_look.h"
+#include "platform/render/camera.h"
+#include "weapons/arrow_object.h"
+#include "weapons/grenade_object.h"
 #include "weapons/ironsights.h"
+#include "weapons/orsk_object_pool.h"
 #include "weapons/player_weapons.h"
 #include "weapons/weapon_behavior.h"
 #include "weapons/weapon_effects.h"
@@ -346,7 +351,55 @@ bool WeaponBehavior::CastPellet(Vector3 direction, bool striking) {
   return true;
 }
 
-void WeaponBehavior::LaunchProjectile(Vector3) { ++projectilesLaunched; }
+// The projectile path of one shot: a pooled arrow or grenade in front of the camera, pushed along
+// the shot with a strength that grows with the hold.
+void WeaponBehavior::LaunchProjectile(Vector3 direction) {
+  ++projectilesLaunched;
+  OrskObjectPool* pool = OrskObjectPool::instance;
+  if (!pool || !mainCamTransform) return;
+  bool thirdPerson = CameraControlComponent && CameraControlComponent->thirdPersonActive;
+  bool dzAiming = MouseLookComponent && MouseLookComponent->dzAiming;
+  Vector3 camPos = mainCamTransform->position();
+  Vector3 camForward = mainCamTransform->forward();
+  // Spawn distance ahead of the camera.
+  float ahead = dzAiming ? 0.5f : projSpawnForward;
+  if (thirdPerson && playerObj) ahead = 0.9f * Vector3::Distance(playerObj->transform().position(), camPos);
+  SceneObject* copy = pool->SpawnPooledObj(projectilePoolIndex, camPos + camForward * ahead, mainCamTransform->rotation());
+  if (!copy) return;
+  projectile = copy;
+  if (Collider* collider = copy->GetComponent<Collider>(); collider && FPSWalkerComponent && FPSWalkerComponent->capsule)
+    if (Physics* physics = engine().Find<Physics>()) physics->IgnoreCollision(*collider, *FPSWalkerComponent->capsule);
+
+  // An arrow: reset, then this shot's damage, look-ahead, pool entry and visibility delay.
+  if (ArrowObject* arrow = copy->GetComponent<ArrowObject>()) {
+    arrow->InitializeProjectile();
+    arrow->damageAddAmt = arrow->damageAdd * fireHoldMult;
+    arrow->velFactor = projectileForce != 0 ? (projectileForce * fireHoldMult) / projectileForce : 0.0f;
+    arrow->objectPoolIndex = projectilePoolIndex;
+    Camera* main = Camera::Main(engine());
+    bool nearClip = main && main->nearClipPlane < 0.1f;
+    arrow->visibleDelay = (nearClip || thirdPerson) && !dzAiming ? 0.2f : 0.0f;
+  }
+
+  // The push, stronger the longer the pull; and an optional tumble.
+  projBody = copy->GetComponent<Rigidbody>();
+  if (Rigidbody* body = projBody.get()) {
+    body->SetVelocity({});
+    body->SetAngularVelocity({});
+    projectileForceAmt = pullProjectileForce ? projectileForce * fireHoldMult + minimumProjForce : projectileForce;
+    body->AddForce((thirdPerson ? camForward : direction) * projectileForceAmt, ForceMode::Impulse);
+    if (projRotUp > 0 || projRotSide > 0) {
+      Random& random = engine().random();
+      body->maxAngularVelocity = 10;
+      body->AddRelativeTorque(Vector3::Up() * random.Range(projRotSide, 1.5f * projRotSide), ForceMode::Impulse);
+      body->AddRelativeTorque(Vector3::Right() * random.Range(projRotUp, 1.5f * projRotUp), ForceMode::Impulse);
+    }
+  }
+
+  // A grenade: the longer it was held, the shorter the fuse left.
+  if (GrenadeObject* grenade = copy->GetComponent<GrenadeObject>()) grenade->fuseTimeAmt = fuseTime * (1 - fireHoldMult) + 0.2f;
+  fireHoldTimer = fireHoldMult = 0;
+}
 
 // ---- Spread -------------------------------------------------------------------------------------
 
