@@ -8,8 +8,8 @@
 //
 // While an interstitial, a rewarded ad or a video covers the screen the game stands still, as on a
 // phone where the ad is another screen: game time (scale 0), game audio (paused) and game input
-// (suspended; the ad's own close button still works). When the last one closes the game resumes
-// at the time scale it had, so a paused game stays paused.
+// (suspended, which also frees the mouse, so the ad's own close button can be clicked). When the
+// last one closes the game resumes at the time scale it had, so a paused game stays paused.
 #pragma once
 
 #include <memory>

@@ -11,6 +11,26 @@ namespace fl {
 Input::Input() : virtual_(*this) {}
 Input::~Input() = default;
 
+void Input::SuspendGameInput(bool suspended) {
+  if (suspended == suspended_) return;
+  if (suspended) {
+    // The covering screen needs a pointer: the capture waits until the suspension is lifted.
+    captureAfterSuspension_ = wantCapture_;
+    wantCapture_ = false;
+  } else {
+    wantCapture_ = captureAfterSuspension_;
+  }
+  suspended_ = suspended;
+}
+
+void Input::RequestMouseCapture(bool captured) {
+  if (suspended_) {
+    captureAfterSuspension_ = captured;
+  } else {
+    wantCapture_ = captured;
+  }
+}
+
 bool Input::Known(std::string_view name) const { return known_.find(name) != known_.end(); }
 
 void Input::ReportUnknown(std::string_view name) const {

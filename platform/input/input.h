@@ -35,7 +35,10 @@
 // - Screen positions are pixels with the origin at the bottom-left, y up (device_event.h).
 // - SuspendGameInput(true) (a full-screen ad covers the game) makes every engine input and every
 //   virtual button and axis read released and 0 until it is lifted; pointer events still arrive,
-//   for the overlay that covers the screen.
+//   for the overlay that covers the screen. The suspension also gives the mouse capture up, so that
+//   the mouse is a pointer on the covering screen (its close button); a capture asked for while
+//   suspended (a scene that starts, a screen that closes behind the ad) is kept for later, and the
+//   capture the game wants is taken again when the suspension is lifted.
 #pragma once
 
 #include <cstdint>
@@ -90,12 +93,13 @@ class Input {
   const std::vector<std::string>& replayedCommands() const { return replayedCommands_; }
 
   // ---- Suspension ----
-  void SuspendGameInput(bool suspended) { suspended_ = suspended; }
+  void SuspendGameInput(bool suspended);
   bool gameInputSuspended() const { return suspended_; }
 
   // ---- Mouse look ----
-  // Asks for the capture to be taken or given up at the next poll.
-  void RequestMouseCapture(bool captured) { wantCapture_ = captured; }
+  // Asks for the capture to be taken or given up at the next poll (while game input is suspended:
+  // when the suspension is lifted).
+  void RequestMouseCapture(bool captured);
   // The active scene asked for mouse look.
   bool mouseLookScene() const { return sceneMouseLook_; }
 
@@ -136,6 +140,8 @@ class Input {
   std::vector<std::string> replayedCommands_;
   bool recording_ = false;
   bool suspended_ = false;
+  // The capture the game asked for, kept while a suspension holds the mouse free.
+  bool captureAfterSuspension_ = false;
 
  private:
   VirtualInput virtual_;

@@ -421,7 +421,7 @@ void InputSystem::OnSceneUnload(Engine&) {
 
 void InputSystem::OnSceneLoaded(Engine&, std::string_view) {
   sceneMouseLook_ = settingsMouseLook_;
-  wantCapture_ = sceneMouseLook_;
+  RequestMouseCapture(sceneMouseLook_);
 }
 
 // ---- Installation ------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <unistd.h>
 
@@ -121,6 +122,45 @@ TEST_F(EngineInputTest, CapturingWhileTheMouseFingerIsDownCancelsIt) {
   Frame();
   ASSERT_EQ(input->pointerEvents().size(), 1u);
   EXPECT_EQ(input->pointerEvents()[0].phase, TouchPhase::Canceled);
+}
+
+// A full-screen ad suspends game input: the mouse must become a pointer for the ad's close button
+// even when the game had it captured, and the game's own capture comes back when the ad goes.
+TEST_F(EngineInputTest, ASuspensionFreesTheMouseForTheCoveringScreenAndGivesTheCaptureBack) {
+  struct Case {
+    const char* what;
+    bool capturedBefore;
+    std::optional<bool> askedWhileSuspended;  // a screen closing or a scene starting behind the ad
+    bool capturedAfter;
+  };
+  const Case cases[] = {
+      {"captured game", true, std::nullopt, true},
+      {"paused game, free mouse", false, std::nullopt, false},
+      {"resumed behind the ad", false, true, true},
+      {"paused behind the ad", true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    input->SuspendGameInput(false);
+    input->RequestMouseCapture(c.capturedBefore);
+    Frame();
+    ASSERT_EQ(input->mouseCaptured(), c.capturedBefore);
+
+    input->SuspendGameInput(true);
+    Frame({DeviceEvent::MouseMove({1185, 675}, {}), DeviceEvent::Press("Mouse Left")});
+    EXPECT_FALSE(input->mouseCaptured());
+    ASSERT_EQ(input->pointerEvents().size(), 1u) << "the press reaches the covering screen";
+    EXPECT_EQ(input->pointerEvents()[0].fingerId, kMouseFinger);
+    EXPECT_EQ(input->pointerEvents()[0].phase, TouchPhase::Began);
+    Frame({DeviceEvent::Release("Mouse Left")});
+    if (c.askedWhileSuspended) input->RequestMouseCapture(*c.askedWhileSuspended);
+    Frame();
+    EXPECT_FALSE(input->mouseCaptured()) << "no capture while the ad covers the screen";
+
+    input->SuspendGameInput(false);
+    Frame();
+    EXPECT_EQ(input->mouseCaptured(), c.capturedAfter);
+  }
 }
 
 TEST_F(EngineInputTest, ScriptedPressHoldReleaseAndAxis) {
