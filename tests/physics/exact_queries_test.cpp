@@ -1,6 +1,6 @@
-// Rays on boxes, spheres and capsules are solved in closed form by the world; these tests hold
-// them against the shapes' geometry, Bullet's own exact (GJK) ray cast on the same objects, and
-// outlines whose answer is known.
+// Rays and sphere overlaps on boxes, spheres and capsules are solved in closed form by the world;
+// these tests hold them against Bullet's own exact (GJK) ray cast and contact test on the same
+// objects, and against silhouettes whose answer is known.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -231,6 +231,51 @@ TEST(ExactPrimitiveQueries, RaysAtTheOutlineHitInsideAndMissOutside) {
     if (hit) {
       EXPECT_NEAR(hit->distance, c.distance, 1e-4f);
     }
+  }
+}
+
+TEST(ExactPrimitiveQueries, SphereOverlapsFollowTheGeometryAndMissNothingBulletFinds) {
+  struct Contacts : btCollisionWorld::ContactResultCallback {
+    bool any = false;
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
+      any |= cp.getDistance() < 0;
+      return 0;
+    }
+  };
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> unit(-1, 1);
+  std::uniform_real_distribution<float> radius(0.05f, 1.5f);
+  for (const Placed& p : kShapes) {
+    SCOPED_TRACE(p.name);
+    World world;
+    const Vector3 centre{-1, 2, 4};
+    const Quaternion rotation = RandomRotation(rng);
+    ColliderId id = Place(world, p, centre, rotation);
+    int overlapping = 0;
+    for (int i = 0; i < 400; ++i) {
+      Vector3 at = centre + Vector3{unit(rng), unit(rng), unit(rng)} * (2 * p.reach);
+      float r = radius(rng) * p.reach;
+      auto found = world.OverlapSphere({.center = at, .radius = r});
+      bool ours = std::find(found.begin(), found.end(), id) != found.end();
+      btSphereShape probeShape(r);
+      btCollisionObject probe;
+      probe.setCollisionShape(&probeShape);
+      probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(at.x, at.y, at.z)));
+      Contacts ref;
+      ref.m_collisionFilterGroup = ref.m_collisionFilterMask = -1;
+      bullet::NativeWorld(world).contactTest(&probe, ref);
+      overlapping += ours;
+      // Away from touching, the answer is the geometry's; Bullet finds nothing that is missed.
+      float gap = SignedDistance(p, centre, rotation, at) - r;
+      if (std::fabs(gap) < 1e-3f) continue;
+      EXPECT_EQ(ours, gap < 0) << "sphere " << i << ", gap " << gap;
+      if (ref.any) {
+        EXPECT_TRUE(ours) << "sphere " << i << ": Bullet finds an overlap, gap " << gap;
+      }
+    }
+    EXPECT_GT(overlapping, 40);  // the spheres do reach the shape
+    EXPECT_EQ(world.CheckSphere({.center = centre, .radius = 0.05f}), true);
   }
 }
 

@@ -30,8 +30,9 @@ int ChildIndex(const btCollisionWorld::LocalShapeInfo* info) { return info ? inf
 //
 // Bullet's ray test runs an iterative convex cast for every convex shape: the GJK variant is
 // exact but slow, the default subsimplex variant lands short on curved surfaces (millimetres on
-// a capsule cap, with a tilted normal) and misses some grazing rays. Rays against boxes, spheres
-// and capsules are solved here in closed form instead; other shapes go through Bullet.
+// a capsule cap, with a tilted normal) and misses some grazing rays. Rays and sphere overlaps
+// against boxes, spheres and capsules are solved here in closed form instead; other shapes go
+// through Bullet.
 
 // An unscaled box, sphere or capsule: what the closed forms below cover.
 enum class Primitive { None, Box, Sphere, Capsule };
@@ -166,6 +167,33 @@ bool RayPrimitive(Primitive p, const btCollisionShape* s, const btTransform& pos
   return hit;
 }
 
+// Whether a sphere (centre `p` in world space, radius r) and primitive `s` at `pose` overlap with
+// some depth: a sphere only touching the surface does not count.
+bool SphereOverlapsPrimitive(Primitive p, const btCollisionShape* s, const btTransform& pose, const btVector3& centre,
+                             float r) {
+  btVector3 local = pose.invXform(centre);
+  switch (p) {
+    case Primitive::Box: {
+      btVector3 half = static_cast<const btBoxShape*>(s)->getHalfExtentsWithMargin();
+      btVector3 nearest(std::clamp(local.x(), -half.x(), half.x()), std::clamp(local.y(), -half.y(), half.y()),
+                        std::clamp(local.z(), -half.z(), half.z()));
+      return (local - nearest).length2() < r * r;
+    }
+    case Primitive::Sphere: {
+      float sum = r + static_cast<const btSphereShape*>(s)->getRadius();
+      return local.length2() < sum * sum;
+    }
+    case Primitive::Capsule: {
+      CapsuleAxis c = AxisOf(*static_cast<const btCapsuleShape*>(s));
+      btVector3 nearest(0, 0, 0);
+      nearest[c.axis] = std::clamp(local[c.axis], -c.half, c.half);
+      float sum = r + c.radius;
+      return (local - nearest).length2() < sum * sum;
+    }
+    case Primitive::None: break;
+  }
+  return false;
+}
 
 struct ClosestRay : btCollisionWorld::RayResultCallback {
   QueryFilter filter;
@@ -339,6 +367,59 @@ void RayTest(const World::Impl& m, const btVector3& from, const btVector3& to,
   m.world->getBroadphase()->rayTest(from, to, walk);
 }
 
+// Colliders overlapping a sphere: a broadphase box query, the exact test for primitives (alone or
+// as children of a body's compound) and Bullet's contact test for the other shapes.
+std::vector<uint32_t> OverlapOfSphere(const World::Impl& m, float radius, const btVector3& centre, uint32_t mask,
+                                      QueryTriggers triggers, bool first) {
+  btSphereShape sphere(radius);
+  btCollisionObject probe;
+  probe.setCollisionShape(&sphere);
+  probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), centre));
+  Overlaps cb({&m, mask, triggers == QueryTriggers::Collide}, &probe, first);
+
+  struct Walk : btBroadphaseAabbCallback {
+    const World::Impl& m;
+    Overlaps& cb;
+    btVector3 centre;
+    float radius;
+    Walk(const World::Impl& w, Overlaps& c, const btVector3& p, float r) : m(w), cb(c), centre(p), radius(r) {}
+    void Add(uint32_t slot) {
+      if (std::find(cb.found.begin(), cb.found.end(), slot) == cb.found.end()) cb.found.push_back(slot);
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+      if (!cb.needsCollision(const_cast<btBroadphaseProxy*>(proxy))) return !(cb.stopAtFirst && !cb.found.empty());
+      auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+      const btCollisionShape* s = o->getCollisionShape();
+      const btTransform& pose = o->getWorldTransform();
+      if (Primitive p = PrimitiveOf(s); p != Primitive::None && o->getUserIndex2() == kKindCollider) {
+        if (SphereOverlapsPrimitive(p, s, pose, centre, radius)) Add(uint32_t(o->getUserIndex()));
+        return true;
+      }
+      if (s->isCompound() && o->getUserIndex2() == kKindBody) {
+        auto* c = static_cast<const btCompoundShape*>(s);
+        int n = c->getNumChildShapes();
+        bool allPrimitive = true;
+        for (int i = 0; i < n && allPrimitive; ++i) allPrimitive = PrimitiveOf(c->getChildShape(i)) != Primitive::None;
+        if (allPrimitive) {
+          for (int i = 0; i < n; ++i) {
+            const btCollisionShape* child = c->getChildShape(i);
+            uint32_t slot = m.ColliderSlotOf(o, i);
+            if (slot == kNone || !(LayerBit(int(m.colliders.items[slot].layer)) & cb.filter.mask)) continue;
+            if (SphereOverlapsPrimitive(PrimitiveOf(child), child, pose * c->getChildTransform(i), centre, radius))
+              Add(slot);
+          }
+          return true;
+        }
+      }
+      m.world->contactPairTest(const_cast<btCollisionObject*>(cb.probe), o, cb);
+      return true;
+    }
+  } walk(m, cb, centre, radius);
+  btVector3 extent(radius, radius, radius);
+  m.world->getBroadphase()->aabbTest(centre - extent, centre + extent, walk);
+  return cb.found;
+}
+
 }  // namespace
 
 namespace {
@@ -474,10 +555,7 @@ std::optional<Hit> World::CapsuleCast(const CapsuleCastQuery& q) const {
 }
 
 bool World::CheckSphere(const SphereCheck& q) const {
-  btSphereShape sphere(std::max(q.radius, 1e-4f));
-  return !Overlap(*impl_, sphere, btTransform(btQuaternion::getIdentity(), ToBt(q.center)), q.layerMask, q.triggers,
-                  true)
-              .empty();
+  return !OverlapOfSphere(*impl_, std::max(q.radius, 1e-4f), ToBt(q.center), q.layerMask, q.triggers, true).empty();
 }
 
 bool World::CheckCapsule(const CapsuleCheck& q) const {
@@ -488,9 +566,8 @@ bool World::CheckCapsule(const CapsuleCheck& q) const {
 
 std::vector<ColliderId> World::OverlapSphere(const SphereCheck& q) const {
   const Impl& m = *impl_;
-  btSphereShape sphere(std::max(q.radius, 1e-4f));
   std::vector<uint32_t> found =
-      Overlap(m, sphere, btTransform(btQuaternion::getIdentity(), ToBt(q.center)), q.layerMask, q.triggers, false);
+      OverlapOfSphere(m, std::max(q.radius, 1e-4f), ToBt(q.center), q.layerMask, q.triggers, false);
   std::sort(found.begin(), found.end(),
             [&](uint32_t x, uint32_t y) { return m.colliders.items[x].serial < m.colliders.items[y].serial; });
   std::vector<ColliderId> out;
