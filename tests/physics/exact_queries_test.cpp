@@ -1,6 +1,6 @@
 // Rays and sphere overlaps on boxes, spheres and capsules are solved in closed form by the world;
-// these tests hold them against Bullet's own exact (GJK) ray cast and contact test on the same
-// objects, and against silhouettes whose answer is known.
+// these tests hold them against the shapes' geometry, against Bullet's own ray cast (GJK) and
+// contact test on the same objects, and against outlines whose answer is known.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -193,7 +193,7 @@ TEST(ExactPrimitiveQueries, RaysHitTheSurfaceExactlyAndAgreeWithBulletsCast) {
 }
 
 // Rays just inside and just outside the outline of each shape: inside always hits, at the
-// surface's exact distance; outside never does.
+// surface's exact distance; outside never does. A ray starting on a surface does not hit it.
 TEST(ExactPrimitiveQueries, RaysAtTheOutlineHitInsideAndMissOutside) {
   World world;
   auto add = [&](Shape s, Vector3 at) {
@@ -223,6 +223,9 @@ TEST(ExactPrimitiveQueries, RaysAtTheOutlineHitInsideAndMissOutside) {
       {"box corner, inside", {20 + in, in, 0}, {0, 0, 1}, true, 9},
       {"box corner, outside", {20 + out, in, 0}, {0, 0, 1}, false, 0},
       {"along a box face", {21, 0, 0}, {0, 0, 1}, true, 9},
+      {"from a sphere's surface inwards", {0, 0, 9}, {0, 0, 1}, false, 0},
+      {"from a capsule's side inwards", {10, 0, 9.5f}, {0, 0, 1}, false, 0},
+      {"from a box face inwards", {20, 0, 9}, {0, 0, 1}, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -56,12 +56,12 @@ struct CapsuleAxis {
 CapsuleAxis AxisOf(const btCapsuleShape& c) { return {c.getUpAxis(), c.getHalfHeight(), c.getRadius()}; }
 
 // Entry of the ray o + t·d (t in [0, 1]) into a sphere of radius r at the origin, with the outward
-// normal there. A ray starting inside does not enter. The chord's half length comes from the
+// normal there. A ray starting inside or on the surface does not enter. The chord's half length comes from the
 // ray's distance to the centre, not from the quadratic's discriminant, which cancels badly for
 // a small sphere far away.
 bool RaySphere(const btVector3& o, const btVector3& d, float r, float& t, btVector3& n) {
   float length = d.length();
-  if (!(length > 0) || o.length2() < r * r) return false;
+  if (!(length > 0) || o.length2() <= r * r) return false;
   btVector3 dir = d / length;
   float along = -o.dot(dir);  // distance to the point of the ray nearest the centre
   if (along < 0) return false;
@@ -74,7 +74,7 @@ bool RaySphere(const btVector3& o, const btVector3& d, float r, float& t, btVect
   return true;
 }
 
-// Entry into the box |x| <= half.
+// Entry into the box |x| <= half (none from inside or on it).
 bool RayBox(const btVector3& o, const btVector3& d, const btVector3& half, float& t, btVector3& n) {
   float enter = -BT_LARGE_FLOAT, leave = BT_LARGE_FLOAT;
   int enterAxis = -1;
@@ -90,7 +90,7 @@ bool RayBox(const btVector3& o, const btVector3& d, const btVector3& half, float
     }
     leave = std::min(leave, t1);
   }
-  if (enterAxis < 0 || enter < 0 || enter > leave || enter > 1) return false;
+  if (enterAxis < 0 || enter <= 0 || enter > leave || enter > 1) return false;
   t = enter;
   n.setZero();
   n[enterAxis] = d[enterAxis] > 0 ? -1.0f : 1.0f;
@@ -102,10 +102,10 @@ bool RayCapsule(const btVector3& o, const btVector3& d, const CapsuleAxis& c, fl
   const int k = c.axis;
   const float r = c.radius;
   auto sqr = [](float x) { return x * x; };
-  // Distance of the start from the segment: a ray starting inside does not enter.
+  // Distance of the start from the segment: a ray starting inside or on it does not enter.
   btVector3 nearest(0, 0, 0);
   nearest[k] = std::clamp(o[k], -c.half, c.half);
-  if ((o - nearest).length2() < r * r) return false;
+  if ((o - nearest).length2() <= r * r) return false;
   // The infinite cylinder, then the caps where the cylinder hit lies beyond the segment.
   btVector3 o2 = o, d2 = d;
   o2[k] = 0;
