@@ -28,11 +28,12 @@ int ChildIndex(const btCollisionWorld::LocalShapeInfo* info) { return info ? inf
 
 // --- Exact tests for the primitive shapes (box, sphere, capsule).
 //
-// Bullet's ray test runs an iterative convex cast for every convex shape: the GJK variant is
-// exact but slow, the default subsimplex variant lands short on curved surfaces (millimetres on
-// a capsule cap, with a tilted normal) and misses some grazing rays. Rays and sphere overlaps
-// against boxes, spheres and capsules are solved here in closed form instead; other shapes go
-// through Bullet.
+// Bullet's ray test runs an iterative convex cast for every convex shape: the default subsimplex
+// variant lands short on curved surfaces (millimetres on a capsule cap, with a tilted normal) and
+// misses some grazing rays; the slower GJK variant rounds box edges by the collision margin and
+// stops short at grazing angles. Its sphere overlaps build a collision algorithm per pair. Rays
+// and sphere overlaps against boxes, spheres and capsules are solved here in closed form instead;
+// other shapes go through Bullet.
 
 // An unscaled box, sphere or capsule: what the closed forms below cover.
 enum class Primitive { None, Box, Sphere, Capsule };
