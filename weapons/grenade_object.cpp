@@ -1,7 +1,9 @@
 // GrenadeObject: the fuse, from activation to setting off the explosive on the same object.
 #include "weapons/grenade_object.h"
 
+#include "npc/explosive_object.h"
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
 
 namespace fl {
 
@@ -13,22 +15,33 @@ FL_REGISTER_COMPONENT(GrenadeObject)
 
 // 1. Taken from the pool: the fuse starts.
 void GrenadeObject::OnEnable() {
+  FindExplosive();
   startTime = engine().time().time;
   fuseDone_ = false;
 }
 
-// 2. The fuse burns down, then the explosive goes off; later frames do nothing more.
+// 2. The fuse burns down, then the charge goes off; later frames do nothing more.
 void GrenadeObject::OnFrame() {
   if (fuseDone_ || engine().time().time <= startTime + fuseTimeAmt) return;
   fuseDone_ = true;
   Detonate();
 }
 
+void GrenadeObject::FindExplosive() {
+  if (explosiveLooked_) return;
+  explosiveLooked_ = true;
+  ExplosiveObjectComponent = GetComponent<::ExplosiveObject>();
+  if (!ExplosiveObjectComponent)
+    LogError("<color=red>GrenadeObject:</color> " + object().Path() +
+             " has no ExplosiveObject on its object: the grenade will not explode.");
+}
+
+// More damage than the charge has left sets it off; a charge already detonated (shot before the
+// fuse ran out) ignores it.
 void GrenadeObject::Detonate() {
-  // The explosive beside the grenade answers the one-number "ApplyDamage" message: more than its
-  // hit points sets it off (and it ignores hits once detonated). When the explosive's type is
-  // linked here this becomes ExplosiveObjectComponent->ApplyDamage(hitPoints + 1).
-  object().SendMessage("ApplyDamage", static_cast<double>(kSetOffDamage), SendOptions::DontRequireReceiver);
+  ::ExplosiveObject* explosive = ExplosiveObjectComponent.get();
+  if (!explosive) return;
+  explosive->ApplyDamage(explosive->hitPoints + 1);
 }
 
 }  // namespace fl

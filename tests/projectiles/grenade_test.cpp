@@ -1,20 +1,66 @@
 // Grenades: the offhand throw from the rifle and its return, the fuse by the time the throw was
-// held, and the grenade-type display. A stand-in on every pooled grenade answers the one-number
-// "ApplyDamage" message as the explosive beside it does.
+// held, the real charge on every pooled grenade (its blast on the soldiers, its return to the pool
+// and the next throw of the same copy), a grenade without a charge, and the grenade-type display.
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "npc/explosive_object.h"
+#include "platform/core/log.h"
+#include "platform/render/mesh_renderer.h"
 #include "projectile_fixture.h"
 
 namespace fl::test {
+
+// Counts each pooled grenade's blasts (its charge going off) and notes when the last one came.
+class BlastCounter : public Component {
+ public:
+  std::vector<Ref<SceneObject>> copies;
+  std::vector<int> blasts;
+  std::vector<float> lastBlastTime;
+
+  void Watch(const std::vector<Ref<SceneObject>>& pooled) {
+    copies = pooled;
+    blasts.assign(copies.size(), 0);
+    lastBlastTime.assign(copies.size(), -1);
+    detonated_.assign(copies.size(), false);
+  }
+  int Total() const {
+    int sum = 0;
+    for (int b : blasts) sum += b;
+    return sum;
+  }
+  void OnLateFrame() override {
+    for (size_t i = 0; i < copies.size(); ++i) {
+      auto* charge = copies[i] ? copies[i]->GetComponent<ExplosiveObject>() : nullptr;
+      bool now = charge && charge->detonated;
+      if (now && !detonated_[i]) {
+        ++blasts[i];
+        lastBlastTime[i] = engine().time().time;
+      }
+      detonated_[i] = now;
+    }
+  }
+
+ private:
+  std::vector<bool> detonated_;
+};
+FL_REGISTER_COMPONENT(BlastCounter)
+
 namespace {
 
 class GrenadeTest : public ProjectileTest {
  protected:
   void SetUp() override {
     ProjectileTest::SetUp();
-    for (const Ref<SceneObject>& copy : pool->objRegistry[kGrenadePool].pooledObjs)
-      explosives.push_back(copy->AddComponent<DamageReceiver>());
     ASSERT_EQ(inventory->currentWeapon, kRifleSlot);
     ASSERT_EQ(inventory->grenadeWeapon, kGrenadeSlot);
+    counter = engine.CreateObject("Blasts")->AddComponent<BlastCounter>();
+    counter->Watch(Copies());
   }
+
+  const std::vector<Ref<SceneObject>>& Copies() const { return pool->objRegistry[kGrenadePool].pooledObjs; }
 
   // Holds "Throw Grenade" for `hold` seconds, lets go, and waits until the grenade is out.
   GrenadeObject* Throw(float hold) {
@@ -28,10 +74,17 @@ class GrenadeTest : public ProjectileTest {
     return grenades.projectile ? grenades.projectile->GetComponent<GrenadeObject>() : nullptr;
   }
 
-  // The stand-in explosive on the grenade's object.
-  DamageReceiver* ExplosiveOf(const GrenadeObject& g) const { return g.GetComponent<DamageReceiver>(); }
+  void UntilTime(float t) {
+    while (engine.time().time < t) Steps(1);
+  }
 
-  std::vector<DamageReceiver*> explosives;
+  // Whether any part of the grenade's model is drawn (the blast hides it, the pool's reset shows it).
+  static bool Shown(SceneObject& copy) {
+    std::vector<MeshRenderer*> renderers = copy.GetComponentsInChildren<MeshRenderer>(true);
+    return std::any_of(renderers.begin(), renderers.end(), [](MeshRenderer* r) { return r->enabled(); });
+  }
+
+  BlastCounter* counter = nullptr;
 };
 
 TEST_F(GrenadeTest, TheOffhandThrowLeavesTheRifleAndComesBackWithAQuickDraw) {
@@ -60,7 +113,8 @@ TEST_F(GrenadeTest, TheOffhandThrowLeavesTheRifleAndComesBackWithAQuickDraw) {
   EXPECT_GT(thrown->transform().position().z, BodyPosition().z + 1.5f);
 }
 
-// The fuse counts from the moment the copy leaves the pool: fuseTime x (1 - hold) + 0.2.
+// The fuse counts from the moment the copy leaves the pool: fuseTime x (1 - hold) + 0.2; the charge
+// blasts as the fuse ends, not a frame before.
 TEST_F(GrenadeTest, AHeldThrowLeavesAShortFuseAQuickThrowALongOne) {
   WeaponBehavior& grenades = *Weapon(kGrenadeSlot);
   struct Case {
@@ -70,6 +124,7 @@ TEST_F(GrenadeTest, AHeldThrowLeavesAShortFuseAQuickThrowALongOne) {
   for (const Case& c : {Case{"held for the whole maxHoldTime", 3.6f}, Case{"thrown at once", 0.05f}}) {
     SCOPED_TRACE(c.name);
     Seconds(1.5f);  // back on the rifle
+    int blastsBefore = counter->Total();
     GrenadeObject* grenade = Throw(c.hold);
     ASSERT_NE(grenade, nullptr);
     if (c.hold > grenades.maxHoldTime) {
@@ -80,29 +135,106 @@ TEST_F(GrenadeTest, AHeldThrowLeavesAShortFuseAQuickThrowALongOne) {
       EXPECT_GT(grenade->fuseTimeAmt, most - 0.1f);
       EXPECT_LE(grenade->fuseTimeAmt, grenades.fuseTime + 0.2f);
     }
-    DamageReceiver* explosive = ExplosiveOf(*grenade);
-    Seconds(grenade->fuseTimeAmt + 0.1f);
-    ASSERT_EQ(explosive->hits.size(), 1u) << "set off once";
-    EXPECT_NEAR(explosive->times[0] - grenade->startTime, grenade->fuseTimeAmt, 0.021f);
-    EXPECT_GE(explosive->hits[0], 1e6f) << "more than any explosive's hit points";
+    ExplosiveObject* charge = grenade->ExplosiveObjectComponent.get();
+    ASSERT_NE(charge, nullptr) << "the grenade took the charge beside it";
+    ASSERT_EQ(&charge->object(), &grenade->object());
+    float fuseEnds = grenade->startTime + grenade->fuseTimeAmt;
+
+    UntilTime(fuseEnds - 0.03f);
+    EXPECT_FALSE(charge->detonated) << "not before the fuse ends";
+    EXPECT_TRUE(Shown(grenade->object()));
+    UntilTime(fuseEnds + 0.03f);
+    EXPECT_TRUE(charge->detonated) << "just after it";
+    EXPECT_FALSE(Shown(grenade->object())) << "the blast comes with the fuse's end";
     Seconds(1.0f);
-    EXPECT_EQ(explosive->hits.size(), 1u) << "later frames do nothing more";
+    EXPECT_EQ(counter->Total(), blastsBefore + 1) << "once per throw";
   }
 }
 
-TEST_F(GrenadeTest, ACopyTakenFromThePoolAgainStartsAFreshFuse) {
-  SceneObject* copy = pool->SpawnPooledObj(kGrenadePool, {0, 1, 5}, Quaternion::Identity());
-  auto* grenade = copy->GetComponent<GrenadeObject>();
-  grenade->fuseTimeAmt = 0.5f;
-  Seconds(0.7f);
-  EXPECT_EQ(ExplosiveOf(*grenade)->hits.size(), 1u);
-  pool->RecyclePooledObj(kGrenadePool, copy);
-  Seconds(2.0f);
-  copy->SetActive(true);  // out of the pool once more
-  float activated = engine.time().time;
-  EXPECT_FLOAT_EQ(grenade->startTime, activated);
-  Seconds(0.7f);
-  EXPECT_EQ(ExplosiveOf(*grenade)->hits.size(), 2u);
+// The pool hands its six grenades out in strict rotation: the seventh throw takes the first copy
+// again, which must be back in the pool with its charge reset and start a fresh fuse.
+TEST_F(GrenadeTest, EveryThrowOfTheSameCopyBlastsOnceOnAFreshFuse) {
+  WeaponBehavior& grenades = *Weapon(kGrenadeSlot);
+  const size_t copies = Copies().size();
+  ASSERT_GE(copies, 2u);
+  std::vector<SceneObject*> thrown;
+  GrenadeObject* last = nullptr;
+  float launched = 0;
+  for (size_t i = 0; i <= copies; ++i) {
+    grenades.ammo = grenades.maxAmmo;  // a fresh supply before every throw
+    last = Throw(0.05f);
+    ASSERT_NE(last, nullptr);
+    launched = engine.time().time;
+    thrown.push_back(&last->object());
+    Seconds(1.5f);  // back on the rifle
+  }
+  ASSERT_EQ(thrown.back(), thrown.front()) << "the rotation came round to the first copy";
+  EXPECT_NEAR(last->startTime, launched, 0.03f) << "the fuse counts from the second throw";
+  float fuseEnds = last->startTime + last->fuseTimeAmt;
+  Seconds(10.0f);
+
+  std::vector<int> expected(copies, 1);
+  expected[0] = 2;
+  EXPECT_EQ(counter->blasts, expected) << "each throw blasts once, the first copy twice";
+  EXPECT_NEAR(counter->lastBlastTime[0], fuseEnds, 0.03f);
+  for (size_t i = 0; i < copies; ++i) {
+    SCOPED_TRACE(i);
+    SceneObject& copy = *Copies()[i];
+    EXPECT_TRUE(InPool(copy)) << "handed back once its sound had ended";
+    auto* charge = copy.GetComponent<ExplosiveObject>();
+    EXPECT_FALSE(charge->detonated);
+    EXPECT_FLOAT_EQ(charge->hitPoints, charge->initialHitPoints);
+    EXPECT_TRUE(Shown(copy));
+  }
+}
+
+// A grenade's charge kills the soldiers close to it and leaves the one beyond its radius alone.
+TEST_F(GrenadeTest, ABlastKillsTheSoldiersNearItAndSparesTheOneAway) {
+  Vector3 landing{0, 0.1f, 12};
+  struct Placed {
+    AI* ai;
+    Vector3 feet;
+  };
+  std::vector<Placed> soldiers;
+  for (auto [name, offset] : {std::pair{"Close", Vector3{1.2f, 0, 0}}, std::pair{"Near", Vector3{-3, 0, 1}},
+                              std::pair{"Away", Vector3{0, 0, 10}}}) {
+    Vector3 feet{landing.x + offset.x, 0, landing.z + offset.z};
+    soldiers.push_back({SpawnSoldier(feet, 180, 2, name), feet});
+    ASSERT_NE(soldiers.back().ai, nullptr);
+  }
+  PastGrace();
+  // They have started to move on the player: back to their places, as the grenade comes down.
+  for (const Placed& s : soldiers) s.ai->transform().SetPosition(s.feet);
+  physics->SyncTransforms();
+  SceneObject* copy = pool->SpawnPooledObj(kGrenadePool, landing, Quaternion::Identity());
+  ASSERT_NE(copy, nullptr);
+  auto* charge = copy->GetComponent<ExplosiveObject>();
+  ASSERT_LT(charge->radius, 10) << "the spared soldier stands beyond the radius";
+  copy->GetComponent<GrenadeObject>()->fuseTimeAmt = 0.2f;
+  Seconds(0.3f);
+  ASSERT_TRUE(charge->detonated);
+  EXPECT_LE(Damage(soldiers[0].ai)->hitPoints, 0) << "1.2 m away";
+  EXPECT_LE(Damage(soldiers[1].ai)->hitPoints, 0) << "3.2 m away";
+  EXPECT_FLOAT_EQ(Damage(soldiers[2].ai)->hitPoints, Damage(soldiers[2].ai)->initialHitPoints) << "10 m away";
+  EXPECT_EQ(watcher->killed, 2);
+}
+
+TEST_F(GrenadeTest, AGrenadeWithoutAChargeSaysSoOnce) {
+  std::vector<std::string> lines;
+  int sink = AddLogSink([&](LogLevel, std::string_view line) { lines.emplace_back(line); });
+  SceneObject* dud = engine.CreateObject("Dud");
+  auto* grenade = dud->AddComponent<GrenadeObject>();
+  grenade->fuseTimeAmt = 0.1f;
+  Seconds(0.3f);
+  EXPECT_TRUE(grenade->FuseDone()) << "the fuse runs without a charge";
+  dud->SetActive(false);
+  dud->SetActive(true);  // thrown once more
+  Seconds(0.3f);
+  RemoveLogSink(sink);
+  long reports = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find("Dud has no ExplosiveObject") != std::string::npos;
+  });
+  EXPECT_EQ(reports, 1) << testing::PrintToString(lines);
 }
 
 TEST_F(GrenadeTest, SelectingTheGrenadeTypeShowsItForASecondThenReturns) {

@@ -1,7 +1,7 @@
-// The player rig with its bow and grenades, the game's object pool (arrows in entry 12, grenades in
-// entry 13) and impact effects from their templates, on the soldiers' test floor with a baked
-// navigation mesh; past the level-start timers. Stand-ins answer the one-number "ApplyDamage"
-// message the way breakables, props and the grenade's explosive do.
+// The player rig with its bow and grenades, the game's object pool (arrows in entry 12, grenades with
+// their charges in entry 13) and impact effects from their templates, on the soldiers' test floor
+// with a baked navigation mesh; past the level-start timers. A stand-in answers the one-number
+// "ApplyDamage" message the way breakables, props and explosives do.
 #pragma once
 
 #include <string>
