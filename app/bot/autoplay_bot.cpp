@@ -73,17 +73,23 @@ std::optional<Vector3> AutoplayBot::Sight(const Soldier* target) {
 }
 
 void AutoplayBot::MoveAndTurn(const Soldier* target, std::optional<Vector3> seen, float dt) {
+  lookRests_ = false;
   if (mode_ == Mode::Cover) {
     bool there = FlatDistance(world_.feet(), coverSpot_) < kCornerReached;
     MoveAlong(coverSpot_, there);
     Press("Crouch", there);
+    Zoom(false);
     if (target) TurnToward(seen ? AimPoint(*seen) : target->chest, dt);
     return;
   }
   Press("Crouch", false);
+  if (mode_ != Mode::Fight) Zoom(false);
   if (mode_ == Mode::Fight) {
     float distance = Vector3::Distance(world_.eye(), target->chest);
-    MoveAlong(target->feet, seen && distance <= skill_.engageRange);
+    bool inRange = seen && distance <= skill_.engageRange;
+    MoveAlong(target->feet, inRange);
+    // Standing to shoot, it aims down the sights: a steadier gun and a smaller kick.
+    Zoom(inRange);
     TurnToward(seen ? AimPoint(*seen) : target->chest, dt);
     return;
   }
@@ -162,6 +168,8 @@ void AutoplayBot::MoveAlong(Vector3 goal, bool stopHere) {
       next = path_[i];
       break;
     }
+  // The mesh knows nothing of the wires: walk round the first one in the way.
+  if (auto detour = world_.WireDetour(next)) next = *detour;
   Vector2 toward{next.x - feet.x, next.z - feet.z};
   if (toward.Magnitude() < 0.05f) toward = {0, 0};
   else toward = toward.Normalized();
@@ -182,7 +190,13 @@ void AutoplayBot::MoveAlong(Vector3 goal, bool stopHere) {
   Vector2 forward{std::sin(yaw), std::cos(yaw)};
   Vector2 right{std::cos(yaw), -std::sin(yaw)};
   float h = Vector2::Dot(toward, right), v = Vector2::Dot(toward, forward);
-  if (now_ < strafeUntil_) {
+  // A sidestep never leads onto a wire: the other side, or none.
+  auto wireBeside = [&](float side) {
+    Vector2 step = right * (side * 1.5f);
+    return world_.WireDetour(feet + Vector3{step.x, 0, step.y}).has_value();
+  };
+  if (now_ < strafeUntil_ && wireBeside(strafeSide_)) strafeSide_ = -strafeSide_;
+  if (now_ < strafeUntil_ && !wireBeside(strafeSide_)) {
     h += strafeSide_;
     float length = std::sqrt(h * h + v * v);
     if (length > 0) {
@@ -194,9 +208,21 @@ void AutoplayBot::MoveAlong(Vector3 goal, bool stopHere) {
   input_->SetAxis("Vertical", v);
 }
 
+void AutoplayBot::Zoom(bool aim) {
+  // The look's sensitivity changes with the sights in the frame they come up or go down; a look
+  // delta reckoned with the old one would turn the view faster than the hand: it rests that frame.
+  if (aim != zoomHeld_) lookRests_ = true;
+  zoomHeld_ = aim;
+  Press("Zoom", aim);
+}
+
 void AutoplayBot::TurnToward(Vector3 point, float dt) {
+  if (lookRests_) return;
   const SmoothMouseLook& look = *world_.look();
-  // The view the look is heading for (the camera follows it with smoothing).
+  // The view the look is heading for (the look object follows it with smoothing), the view climb
+  // (recoilX, recoilY) in it: the turn pulls the climb back down as a player does. The camera's
+  // kick is left out: it returns by itself, and chasing it would overshoot; the fire check waits
+  // for the real view (the kicked camera) to be back on the aim point.
   Quaternion heading = look.originalRotation * Quaternion::AngleAxis(look.rotationX + look.recoilX, Vector3::Up()) *
                        Quaternion::AngleAxis(look.rotationY + look.recoilY, Vector3::Left());
   ViewAngles current = AnglesOf(heading * Vector3::Forward());
@@ -257,6 +283,7 @@ void AutoplayBot::LetGo() {
   if (!input_) return;
   for (const std::string& name : held_) input_->Release(name);
   held_.clear();
+  zoomHeld_ = false;
   input_->SetAxis("Horizontal", 0);
   input_->SetAxis("Vertical", 0);
   input_->SetAxis("Mouse X", 0);

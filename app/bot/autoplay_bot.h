@@ -1,14 +1,15 @@
 // AutoplayBot: a player made of code. Every frame it reads the world as a player knows it
 // (BotWorld) and presses the player's named inputs through the input service, nothing else: the
 // axes "Horizontal" and "Vertical", the look deltas "Mouse X" and "Mouse Y", and the buttons "Fire",
-// "Reload", "Jump" and "Crouch".
+// "Reload", "Jump", "Crouch" and "Zoom".
 //
 // Contract:
 // - Think(dt) runs before the frame's input poll. Its steps, in order: notice the soldiers in
 //   sight (a soldier once seen stays known until it dies); choose what to do (take cover when hit
 //   below half its starting hit points, else fight the nearest living known hostile, else walk to
 //   the finish beacon); move along the navigation mesh's path corners; turn the view toward the
-//   aim point no faster than the skill's turn rate; fire bursts once the target has been in sight
+//   aim point no faster than the skill's turn rate (aiming down the sights while it stands to
+//   shoot); fire bursts once the target has been in sight
 //   for the reaction time and the view is on it; reload when the magazine runs dry or while
 //   nothing is in sight.
 // - Random choices (aim error) come from the bot's own generator, seeded from the run's seed, so
@@ -57,6 +58,8 @@ class AutoplayBot {
   void Shoot(bool onTarget);
   void Reload(bool inSight);
   void Press(const char* button, bool held);
+  // Holds "Zoom" (the sights) while standing to shoot.
+  void Zoom(bool aim);
   // The seen point plus the skill's aim error (a fresh random offset every aimErrorInterval).
   Vector3 AimPoint(Vector3 seen);
 
@@ -92,6 +95,8 @@ class AutoplayBot {
   bool fireHeld_ = false;
   float burstEdge_ = 0;  // time the current burst or pause ends
   std::vector<std::string> held_;
+  bool zoomHeld_ = false;
+  bool lookRests_ = false;  // no look delta this frame (the sights change)
 };
 
 }  // namespace fl::bot

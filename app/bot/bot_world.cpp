@@ -42,6 +42,15 @@ void BotWorld::FindLinks() {
   soldiers_.clear();
   for (AI* ai : engine_.FindObjectsOfType<AI>())
     if (ai->factionNum != 1) soldiers_.emplace_back(ai);
+  std::vector<WireFootprint> wires;
+  for (SceneObject* wire : engine_.FindAllWithTag("Hurdle")) {
+    if (!wire->activeInHierarchy()) continue;
+    if (Collider* collider = wire->GetComponentInChildren<Collider>()) {
+      Bounds b = collider->bounds();
+      wires.push_back({{b.min.x, b.min.z}, {b.max.x, b.max.z}});
+    }
+  }
+  wireRows_ = WireRows(wires);
 }
 
 Transform* BotWorld::camera() const { return camera_ ? &camera_->transform() : nullptr; }
@@ -115,6 +124,19 @@ std::vector<Vector3> BotWorld::Path(Vector3 to) const {
   NavMeshPath path = nav->navMesh()->CalculatePath(feet(), to);
   if (path.status == NavMeshPathStatus::Invalid) return {};
   return path.corners;
+}
+
+std::optional<Vector3> BotWorld::WireDetour(Vector3 to) const {
+  if (wireRows_.empty()) return std::nullopt;
+  const NavigationSystem* nav = engine_.Find<NavigationSystem>();
+  const NavMesh* mesh = nav ? nav->navMesh().get() : nullptr;
+  return bot::WireDetour(feet(), to, wireRows_, [&](Vector3 a, Vector3 b) {
+    if (!mesh) return true;
+    // Both ends dropped onto the mesh (the feet are off it in a jump).
+    auto start = mesh->SamplePosition(a, 1.5f);
+    auto end = mesh->SamplePosition(b, 1.5f);
+    return start && end && !mesh->Raycast(start->position, end->position);
+  });
 }
 
 std::optional<Vector3> BotWorld::CoverFrom(const std::vector<Vector3>& threatEyes) const {

@@ -9,6 +9,8 @@
 //   replaces them, a spawn adds soldiers), not every frame: a search walks every object.
 // - A soldier is seen when a ray from the player's eye to its head or chest meets the soldier
 //   first (walls, props and sandbags block; other soldiers block too).
+// - The wires ("Hurdle" objects, which end the level on contact and are not in the navigation
+//   mesh) are read with the soldiers, as rows of footprints (bot_wires.h).
 // - Path() gives the navigation service's path corners from the player's feet; an empty list
 //   when there is no mesh or the player is off it.
 #pragma once
@@ -16,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/bot/bot_wires.h"
 #include "platform/core/math.h"
 #include "platform/core/ref.h"
 
@@ -69,6 +72,8 @@ class BotWorld {
   // Whether the straight line from `from` to `to` is clear of the world (not of the player).
   bool Clear(Vector3 from, Vector3 to) const;
   std::vector<Vector3> Path(Vector3 to) const;
+  // The corner to walk to first so that the walk toward `to` keeps off the wires, or nothing.
+  std::optional<Vector3> WireDetour(Vector3 to) const;
   // A nearby walkable point hidden from every threat's eyes, nearest by path first.
   std::optional<Vector3> CoverFrom(const std::vector<Vector3>& threatEyes) const;
 
@@ -84,6 +89,7 @@ class BotWorld {
   Ref<Camera> camera_;
   std::vector<Ref<AI>> soldiers_;
   std::vector<Soldier> hostiles_;
+  std::vector<WireFootprint> wireRows_;
 };
 
 }  // namespace fl::bot
