@@ -4,6 +4,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/terrain_collider.h"
 #include "player/camera_control.h"
 #include "player/footsteps.h"
 #include "player/fps_rigid_body_walker.h"
@@ -129,7 +130,7 @@ void FPSRigidBodyWalker::DetectGround() {
   }
   if (FootstepsComponent && rayHit->collider) {
     const fl::SceneObject& ground = rayHit->collider->object();
-    bool onTerrain = ground.GetComponentByName("TerrainCollider") != nullptr;
+    bool onTerrain = ground.GetComponent<fl::TerrainCollider>() != nullptr;
     if (!onTerrain) FootstepsComponent->materialType = ground.tag();
     FootstepsComponent->onTerrain = onTerrain;
   }
