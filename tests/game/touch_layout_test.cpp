@@ -1,5 +1,5 @@
 // The gameplay controls on phone and tablet screens: at every common shape no control covers
-// another or a HUD panel, and every one lies on the screen.
+// another, a HUD panel or text, or the full-width ad banner, and every one lies on the screen.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,7 +24,17 @@ const char* const kItems[] = {
     "/GameCanvas/GameplayButtons/JumpButton",
     "/GameCanvas/GameplayButtons/AimButton",
     "/GameCanvas/GameplayButtons/PauseButton",
+    "/HUD/HealthPanel",
+    "/HUD/Hunger",
+    "/HUD/Thirst",
+    "/HUD/Ammo",
 };
+
+// The full-width banner shown during play: the bottom 50 of the ad layer's 720 reference rows,
+// stretched across the screen (screen rectangles have their origin bottom-left).
+fl::Rect BannerStrip(int width, int height) {
+  return {0, 0, static_cast<float>(width), 50.0f * static_cast<float>(height) / 720.0f};
+}
 
 bool Overlap(const fl::Rect& a, const fl::Rect& b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
@@ -37,7 +47,7 @@ struct Screen {
 
 class TouchLayoutTest : public GameplaySceneTest, public ::testing::WithParamInterface<Screen> {};
 
-TEST_P(TouchLayoutTest, NoControlCoversAnotherOrAHudPanel) {
+TEST_P(TouchLayoutTest, NoControlCoversAnotherOrTheHudOrTheBanner) {
   const Screen screen = GetParam();
   LoadLevel(1);
   engine.Get<fl::InputSystem>().SetScreenSize(screen.width, screen.height);
@@ -56,6 +66,9 @@ TEST_P(TouchLayoutTest, NoControlCoversAnotherOrAHudPanel) {
   for (size_t i = 0; i < rects.size(); ++i)
     for (size_t j = i + 1; j < rects.size(); ++j)
       EXPECT_FALSE(Overlap(rects[i], rects[j])) << kItems[i] << " overlaps " << kItems[j];
+  const fl::Rect banner = BannerStrip(screen.width, screen.height);
+  for (size_t i = 0; i < rects.size(); ++i)
+    EXPECT_FALSE(Overlap(rects[i], banner)) << kItems[i] << " lies under the full-width banner";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, TouchLayoutTest,
