@@ -34,7 +34,7 @@ class DroppedRifleTest : public NpcTest {
     SceneObject* drop = damage->gunInst.get();
     EXPECT_NE(drop, nullptr);
     if (!drop) return nullptr;
-    Vector3 expected = gunAtDeath + soldier->transform().forward() * 0.45f;
+    Vector3 expected = gunAtDeath + soldier->transform().forward() * 0.45f;  // a turn moves nothing
     EXPECT_LT(Vector3::Distance(drop->transform().position(), expected), 0.05f);
     EXPECT_FALSE(damage->gunObj->activeSelf()) << "the gun in the hand is hidden";
     return drop;
@@ -82,6 +82,7 @@ TEST_F(DroppedRifleTest, TheDropFallsBesideTheRagdollWithoutTouchingItAndIsAUsab
   Vector3 rest = drop->transform().position();
   Vector3 hips = soldier->transform().Find("Hips")->position();
   EXPECT_LT(rest.y, 0.3f) << "it lies on the ground";
+  EXPECT_LT(std::abs(drop->transform().forward().y), 0.5f) << "flat, not standing on its muzzle";
   EXPECT_LT(Vector3::Distance({rest.x, 0, rest.z}, {hips.x, 0, hips.z}), 2.5f) << "next to the body";
   EXPECT_EQ(Damage(soldier)->bodies.size(), soldier->object().GetComponentsInChildren<Rigidbody>().size())
       << "the inactive template kept in the soldier is not one of its bodies";
