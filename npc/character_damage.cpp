@@ -22,6 +22,7 @@
 #include "player/one_shot_sound.h"
 #include "weapons/player_weapons.h"
 #include "weapons/weapon_behavior.h"
+#include "weapons/weapon_pickup.h"
 
 FL_REGISTER_COMPONENT(CharacterDamage)
 
@@ -63,8 +64,10 @@ void CharacterDamage::OnEnable() {
   if (!AIComponent) AIComponent = GetComponent<AI>();
   RemoveBodyComponent = GetComponent<RemoveBody>();
   initialHitPoints = hitPoints;
+  // The NPC's own bodies: a dropped-weapon template kept (inactive) among its children is not one.
   bodies.clear();
-  for (fl::Rigidbody* body : object().GetComponentsInChildren<fl::Rigidbody>(true)) bodies.emplace_back(body);
+  for (fl::Rigidbody* body : object().GetComponentsInChildren<fl::Rigidbody>(true))
+    if (!gunItem || !body->transform().IsChildOf(gunItem->transform())) bodies.emplace_back(body);
   mylevels = engine().FindObjectOfType<fl::shooter::LevelWatcher>();
 }
 
@@ -252,7 +255,9 @@ void CharacterDamage::SwitchBodyMode() {
         fl::Physics& physics = engine().Get<fl::Physics>();
         if (fl::Collider* gunCollider = gunInst->GetComponentInChildren<fl::Collider>())
           for (fl::Collider* c : object().GetComponentsInChildren<fl::Collider>(true)) physics.IgnoreCollision(*c, *gunCollider, true);
-        if (gunStayTime > 0) engine().Destroy(gunInst.get(), gunStayTime);
+        if (gunStayTime > 0)
+          if (fl::WeaponPickup* pickup = gunInst->GetComponent<fl::WeaponPickup>())
+            pickup->StartRoutine(pickup->DestroyWeapon(gunStayTime), "DestroyWeapon");
       }
     }
     ragdollState = false;

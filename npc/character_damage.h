@@ -13,6 +13,9 @@
 //   shooting, and turns into a ragdoll when it has more than one rigid body (RagDollDie), else is
 //   replaced by `deadReplacement` (Die) or, without one, stays where it fell, inert. A hostile
 //   death (faction other than 1) lowers the level's enemy count exactly once.
+// - A falling ragdoll hides `gunObj` and drops a copy of `gunItem` (which may be an inactive child
+//   of the NPC, kept out of the NPC's own bodies) beside it, not colliding with the body; with
+//   `gunStayTime` > 0 the copy's WeaponPickup removes it after that many seconds.
 #pragma once
 
 #include <functional>

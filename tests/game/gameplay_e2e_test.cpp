@@ -201,9 +201,11 @@ quit
 }
 
 TEST_F(GameplayRunTest, ALostLevelStaysLostAtTheFinishBeacon) {
-  // Level 1: the time runs out first, then the player walks on to the beacon.
+  // Level 1: the time runs out first, then the player walks on to the beacon, past the soldiers'
+  // fire (whether a walk through it survives depends on every random draw of the run).
   const char* script = R"(set /Levels/Level1:Level.time 0.5
 wait-log "GameOver" 2
+set /Player:FPSPlayer.invulnerable true
 axis Vertical 0.6
 wait 30
 expect /Levels/Level1/FinishBeacon/FinishZone inactive

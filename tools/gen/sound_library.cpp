@@ -10,6 +10,7 @@ SoundList AllSounds() {
   AddWeaponSounds(list);
   AddFoleySounds(list);
   AddVoiceSounds(list);
+  AddCalloutSounds(list);
   AddMusic(list);
   AddWorldSounds(list);
   return list;

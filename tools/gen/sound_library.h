@@ -30,6 +30,7 @@ using SoundList = std::vector<SoundRecipe>;
 void AddWeaponSounds(SoundList& out);  // gunshots, reloads, clicks, switching, melee, shells
 void AddFoleySounds(SoundList& out);   // footsteps, landings, jumps, bullet and melee impacts
 void AddVoiceSounds(SoundList& out);   // pain, death, breathing, heartbeat
+void AddCalloutSounds(SoundList& out); // soldiers' shouted alerts and taunts
 void AddMusic(SoundList& out);         // music loops and jingles
 void AddWorldSounds(SoundList& out);   // interface, pickups, explosions, water, ambience
 
