@@ -33,6 +33,11 @@ void WeaponPivot::Describe(TypeBuilder<WeaponPivot>& t) {
   t.Field("childTransform", &WeaponPivot::childTransform);
   t.Field("sumX", &WeaponPivot::sumX);
   t.Field("sumY", &WeaponPivot::sumY);
+  t.Field("dzSprintState", &WeaponPivot::dzSprintState);
+  t.Field("dzProneState", &WeaponPivot::dzProneState);
+  t.Field("dzClimbState", &WeaponPivot::dzClimbState);
+  t.Field("dzAimState", &WeaponPivot::dzAimState);
+  t.Field("dzZoomState", &WeaponPivot::dzZoomState);
   t.Message("PlayJumpAnim", &WeaponPivot::PlayJumpAnim);
   t.Message("PlayLandAnim", &WeaponPivot::PlayLandAnim);
   t.Message("ToggleDeadzoneZooming", &WeaponPivot::ToggleDeadzoneZooming);

@@ -197,3 +197,37 @@ TEST_F(RigSwayTest, ShotsMidSwayLeaveFromTheCamera) {
 
 }  // namespace
 }  // namespace fl::test
+
+namespace fl::test {
+namespace {
+
+TEST_F(RigSwayTest, TheWalkingBobTurnsTheGunButNotTheShot) {
+  WeaponBehavior& rifle = *Current();
+  rifle.shotSpread = 0;
+  Aim().walkPositionBob = {0, 0};  // the camera itself stays on its line; the gun still swings
+  input->SetAxis("Vertical", 1);
+  float turned = 0;
+  for (int i = 0; i < 200 && std::fabs(turned) < 1; ++i) {
+    Steps(1);
+    turned = YawBetween(camera->transform().forward(), rifle.transform().forward());
+  }
+  ASSERT_GT(std::fabs(turned), 1) << "walking swings the gun on its pivot";
+  // On the look's line (the camera's own kick only shakes the picture): 10 cm wide at 4 m, where a
+  // swing of more than 0.75 degrees would put the shot beside it.
+  input->SetAxis("Vertical", 0);
+  input->Press("Fire");
+  SceneObject* o = engine.CreateObject("Target");
+  o->transform().SetPosition(camera->transform().position() + look->transform().forward() * 4);
+  o->transform().SetRotation(look->transform().rotation());
+  o->AddComponent<BoxCollider>()->size = {0.1f, 0.1f, 0.1f};
+  DamageTaker* target = o->AddComponent<DamageTaker>();
+  int before = rifle.bulletsLeft;
+  Steps(1);
+  ASSERT_LT(rifle.bulletsLeft, before);
+  EXPECT_GT(std::fabs(YawBetween(look->transform().forward(), rifle.transform().forward())), 0.75f) << "fired mid-swing";
+  Steps(1);
+  EXPECT_FALSE(target->hits.empty()) << "the shot still goes along the look";
+}
+
+}  // namespace
+}  // namespace fl::test
