@@ -118,8 +118,9 @@ void GunSway::OnFrame() {
   targetRotation2.y = Mathf::SmoothDampAngle(targetRotation2.y, targetRotation.y, rot2Vel_.y, dampSpeed, dt);
   targetRotationRoll = Mathf::SmoothDampAngle(targetRotationRoll, targetRotation.y, rollVel_, 0.075f, dt);
   targetRotationPitch = Mathf::SmoothDampAngle(targetRotationPitch, targetRotation.x, pitchVel_, 0.075f, dt);
-  // The roll kick of the shot (the weapon's randZkick) joins here with the recoil; until then 0.
-  zDamp = Mathf::SmoothDamp(zDamp, 0.0f, zDampVel_, 0.075f, dt);
+  // The roll kick of the last shot while the weapon is shooting.
+  float kick = w && w->shooting ? w->randZkick : 0.0f;
+  zDamp = Mathf::SmoothDamp(zDamp, kick, zDampVel_, 0.075f, dt);
   // 7.
   float leanPos = FPSWalkerComponent ? FPSWalkerComponent->leanPos : 0.0f;
   tempEulerAngles = {targetRotation.x, targetRotation.y, targetRotation.z + zDamp - 10 * leanPos};

@@ -96,6 +96,12 @@ void WeaponBehavior::DescribeAiming(TypeBuilder<WeaponBehavior>& t) {
   t.Field("horizontalDZ", &WeaponBehavior::horizontalDZ);
   t.Field("verticalDZUpper", &WeaponBehavior::verticalDZUpper);
   t.Field("verticalDZLower", &WeaponBehavior::verticalDZLower);
+  t.Field("rollSwayAmt", &WeaponBehavior::rollSwayAmt);
+  t.Field("strafeRoll", &WeaponBehavior::strafeRoll);
+  t.Field("blockRoll", &WeaponBehavior::blockRoll);
+  t.Field("backstabRoll", &WeaponBehavior::backstabRoll);
+  t.Field("gunAnglesTarget", &WeaponBehavior::gunAnglesTarget);
+  t.Field("rollRot", &WeaponBehavior::rollRot);
 }
 
 // ---- Start-up -----------------------------------------------------------------------------------

@@ -193,6 +193,7 @@ void WeaponBehavior::OnStart() {
   FindLinks();
   started_ = true;
   PrepareShotEffects();
+  RecordViewModelRest();
   if (unarmed) return;
   if (IsMelee())
     bulletsLeft = bulletsPerClip;
@@ -279,6 +280,7 @@ void WeaponBehavior::InitializeWeapon() {
   bool switching = PlayerWeaponsComponent && PlayerWeaponsComponent->switching;
   if (unarmed || !(ammo > 0 || bulletsLeft > 0 || doReload || IsMelee())) return;
   if (t.timeSinceLevelLoad <= 2.0f || !switching) return;
+  gunAngles = gunAnglesTarget;  // a draw starts from the target pose
   StopReload();
   startTime = t.time;
   if (isOffhandThrow) {

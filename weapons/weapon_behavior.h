@@ -26,6 +26,11 @@
 // - Reloading is the routine "Reload" (magazine or shell by shell); a shot, a switch, sprinting
 //   or hiding the weapon ends it. Missing optional parts (audio sources beyond the first, animators,
 //   ammunition texts) are skipped.
+// - Late in each frame (not unarmed, smoothed frame time above 0) the weapon object's local angles
+//   ease to `gunAnglesTarget` (plus the pivot's animation yaw), then the view model (`weaponMesh`)
+//   rolls about its muzzle point around its forward axis to `rollRot`: its rest roll, the block or
+//   backstab roll, the sway's lag (`Ironsights.side` × `rollSwayAmt`), the pivot's animation roll,
+//   the strafe and the bob (behavior/weapon_roll.cpp).
 #include <string>
 #include <vector>
 
@@ -218,6 +223,19 @@ class WeaponBehavior : public Component {
   float horizontalDZ = 48, verticalDZUpper = 31, verticalDZLower = 12;
   static void DescribeAiming(TypeBuilder<WeaponBehavior>& t);  // in weapons/ironsights.cpp
 
+  // ---- Weapon angles and roll (behavior/weapon_roll.cpp) ----
+  Vector3 gunAngles, gunAnglesTarget;  // the weapon object's local angles and their target
+  Vector3 gunAngleVel;
+  float weapRollAmt = 1;        // this frame's target of the block or backstab roll
+  float weapRollAmtSmoothed = 0;
+  float rollSwayAmt = 30;       // degrees of roll per unit of the sway's side lag
+  float strafeRoll = 0.5f;      // degrees of roll per unit of strafe input
+  float blockRoll = 30, backstabRoll = 30;
+  float strafeSmoothed = 0;
+  float initialRollAngle = 0;   // the view model's roll at first activation
+  float rollRot = 0;            // the view model's roll this frame
+  Vector3 viewModelStartPosition, viewModelStartScale;
+
   // ---- Recoil ----
   bool useWeaponKick = true;
   float kickUp = 7, kickSide = 2, kickRoll = 15;  // degrees
@@ -319,6 +337,7 @@ class WeaponBehavior : public Component {
 
   void OnStart() override;
   void OnFrame() override;
+  void OnLateFrame() override;
 
   // Requests one shot now (every gate applies).
   void Fire();
@@ -379,6 +398,7 @@ class WeaponBehavior : public Component {
   void EmptyClick();
   void Trigger(const Ref<Animator>& animator, const char* trigger) const;
   void PlayOnce(const Ref<AudioSource>& source, const Asset<AudioClip>& clip, float volumeScale) const;
+  const Transform* AimFrame() const;
   // Casts one pellet and resolves its hit; false when it hit nothing.
   bool CastPellet(Vector3 direction, bool striking);
   double AudioClock() const;
@@ -401,6 +421,12 @@ class WeaponBehavior : public Component {
   Vector3 SmokePosition(Vector3 offset, bool dropSideOffsets) const;
   Routine DelayedShell();
   void EjectShell();
+  // Late frame steps (behavior/weapon_roll.cpp).
+  void RecordViewModelRest();
+  void WeaponAngles();
+  void WeaponRoll(float now);
+  float RollTarget(float now) const;
+  float weapRollVel_ = 0;
 
   bool curAutofireAsource_ = false;
   bool initialSilentShots_ = false;

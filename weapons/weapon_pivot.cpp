@@ -33,6 +33,11 @@ void WeaponPivot::Describe(TypeBuilder<WeaponPivot>& t) {
   t.Field("childTransform", &WeaponPivot::childTransform);
   t.Field("sumX", &WeaponPivot::sumX);
   t.Field("sumY", &WeaponPivot::sumY);
+  t.Field("dzSprintState", &WeaponPivot::dzSprintState);
+  t.Field("dzProneState", &WeaponPivot::dzProneState);
+  t.Field("dzClimbState", &WeaponPivot::dzClimbState);
+  t.Field("dzAimState", &WeaponPivot::dzAimState);
+  t.Field("dzZoomState", &WeaponPivot::dzZoomState);
   t.Message("PlayJumpAnim", &WeaponPivot::PlayJumpAnim);
   t.Message("PlayLandAnim", &WeaponPivot::PlayLandAnim);
   t.Message("ToggleDeadzoneZooming", &WeaponPivot::ToggleDeadzoneZooming);
@@ -71,7 +76,7 @@ void WeaponPivot::OnFrame() {
   else
     deadzoneLooking = false;
   // 3. Signed angles that bring the pivot back to centre.
-  float yaw = Pivot().localEulerAngles().y;
+  float yaw = transform().localEulerAngles().y;
   float pitch = Child().localEulerAngles().x;
   rotateAmtNeutral.y = yaw < 180 ? -yaw : 360 - yaw;
   rotateAmtNeutral.x = pitch < 180 ? -pitch : 360 - pitch;
@@ -96,7 +101,7 @@ void WeaponPivot::OnFrame() {
       if (zoomed && MouseLookComponent) {
         MouseLookComponent->rotationY -= cameraParentYaw;
         MouseLookComponent->rotationX += yaw > 180 ? yaw - 360 : yaw;
-        Pivot().SetLocalRotation(Quaternion::Identity());
+        transform().SetLocalRotation(Quaternion::Identity());
         Child().SetLocalRotation(Quaternion::Identity());
         sumX = sumY = 0;
         rotateAmtNeutral = Vector3::Zero();
@@ -105,6 +110,10 @@ void WeaponPivot::OnFrame() {
       if (GunSwayComponent) GunSwayComponent->dzAiming = false;
       init = true;
     }
+    float settle = 0.005f * t.smoothDeltaTime;
+    transform().SetLocalPosition(Vector3::MoveTowards(transform().localPosition(), Vector3::Zero(), settle));
+    if (&Child() != &transform())
+      Child().SetLocalPosition(Vector3::MoveTowards(Child().localPosition(), Vector3::Zero(), settle));
     float bob = 0;
     if (!zoomed && IronsightsComponent)
       if (auto* anims = IronsightsComponent->CamAndWeapAnimsComponent.get())
@@ -127,9 +136,9 @@ void WeaponPivot::OnFrame() {
   }
   // 6. and 7.
   ApplyLimits();
-  Vector3 about = Pivot().position();
-  Pivot().RotateAround(about, Pivot().up(), x);
-  Child().RotateAround(about, Pivot().right(), y);
+  Vector3 about = PivotPoint();
+  transform().RotateAround(about, transform().up(), x);
+  Child().RotateAround(about, transform().right(), y);
 }
 
 // 2. Why free aim is on or off this frame.

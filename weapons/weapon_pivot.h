@@ -45,8 +45,8 @@ class WeaponPivot : public Component {
   float neutralSpeed = 0.2f;
   float animSpeed = 1;
   float maxFreeAimFOV = 15;
-  Ref<SceneObject> pivot;           // the point the weapon turns about; this object when unset
-  Ref<SceneObject> childTransform;  // pitched about the pivot; this object when unset
+  Ref<SceneObject> pivot;           // the point the weapons turn about; this object's origin when unset
+  Ref<SceneObject> childTransform;  // pitched about the pivot point; this object when unset
 
   // ---- State ----
   float x = 0, y = 0, sumX = 0, sumY = 0;
@@ -87,7 +87,7 @@ class WeaponPivot : public Component {
   void HideCrosshair();
   void ApplyLimits();
   float SmoothAngle(float current, float target, float& velocity) const;
-  Transform& Pivot() { return pivot ? pivot->transform() : transform(); }
+  Vector3 PivotPoint() { return pivot ? pivot->transform().position() : transform().position(); }
   Transform& Child() { return childTransform ? childTransform->transform() : transform(); }
 
   float xVel_ = 0, yVel_ = 0;

@@ -141,9 +141,8 @@ TEST_F(ZoomTest, ZoomingMovesTheViewModelToTheSightsAndSlowsTheLook) {
 }
 
 TEST_F(ZoomTest, TheSwayLagsTheGunBehindATurnWithinItsSwing) {
-  SceneObject* o = engine.CreateObject("Sway");
-  o->transform().SetParent(&inventory->transform(), false);
-  GunSway* sway = o->AddComponent<GunSway>();
+  GunSway* sway = engine.FindObjectOfType<GunSway>();
+  ASSERT_NE(sway, nullptr) << "the rig carries its sway object";
   Seconds(0.5f);
   EXPECT_NEAR(Aim().side, 0, 1e-4f);
   input->SetAxis("Mouse X", 2);
@@ -155,15 +154,13 @@ TEST_F(ZoomTest, TheSwayLagsTheGunBehindATurnWithinItsSwing) {
   EXPECT_NEAR(Aim().side, 0, 1e-3f) << "and it settles when the turn stops";
 }
 
-// The pivot on an object of its own below the weapon root, as a scene would place it.
+// The rig's pivot, with free aim switched on by the test.
 class DeadZoneTest : public ZoomTest {
  protected:
   void SetUp() override {
     ZoomTest::SetUp();
-    SceneObject* o = engine.CreateObject("Pivot");
-    o->transform().SetParent(&inventory->transform(), false);
-    pivot = o->AddComponent<WeaponPivot>();
-    Steps(1);
+    pivot = engine.FindObjectOfType<WeaponPivot>();
+    ASSERT_NE(pivot, nullptr) << "the rig carries its pivot object";
   }
   WeaponPivot* pivot = nullptr;
 };

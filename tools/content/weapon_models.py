@@ -189,6 +189,22 @@ WEAPONS = [
 ]
 GRENADES = ["Grenade"]  # the grenade types, each also a slot
 
+# Where the guns' sights line up with the view's centre when aiming (right, up of the weapon object).
+SIGHTS = {
+    "M191": (-0.15, 0.083),
+    "P-45 Raptor": (-0.13, 0.08),
+    "SMG-K7": (-0.14, 0.091),
+    "Breacher-12": (-0.15, 0.123),
+    "Hammer-60": (-0.16, 0.133),
+}
+
+# The view-model chain below the weapon root (which follows the camera and keeps the inventory and
+# its audio sources): the sway object lags and rolls the weapons, the pivot turns them in free aim
+# (yaw on itself, pitch on its child), and the weapon objects hang below that child.
+WEAPON_ROOT = "Look/Weapons"
+SWAY, PIVOT, HANDS = "Sway", "Pivot", "Hands"
+WEAPON_PARENT = "/".join((WEAPON_ROOT, SWAY, PIVOT, HANDS))
+
 
 # Shot effects of the guns: kick (degrees), shell pool entry (9 rifle, 10 pistol, 11 shotgun), the
 # ejection port on the model, and the flash size.
@@ -254,8 +270,10 @@ def shot_effects(name, place, muzzle):
 def weapon_template(name, model, place, values):
     parts, muzzle = model()
     roll = place[3] if len(place) > 3 else 0  # a canted hold (the bow)
-    behaviour = {"type": "WeaponBehavior", "weaponMesh": "Model", "bulletMask": BULLET_MASK,
-                 "noammoSnd": CLICK, "readySnd": DRAW}
+    behaviour = {"type": "WeaponBehavior"}
+    if name in SIGHTS:
+        behaviour["zoomXPosition"], behaviour["zoomYPosition"] = SIGHTS[name]
+    behaviour.update({"weaponMesh": "Model", "bulletMask": BULLET_MASK, "noammoSnd": CLICK, "readySnd": DRAW})
     behaviour.update(values)
     model_children = [{"name": "Muzzle", "position": list(muzzle), "components": []}]
     emitters = []
@@ -288,11 +306,17 @@ def main():
     slots = ["Unarmed"] + [name for name, *_ in WEAPONS]
     weapons["components"] = (
         [{"type": "AudioSource", "playOnAwake": False, "spatialBlend": 0} for _ in range(3)] +
-        [{"type": "PlayerWeapons", "weaponOrder": ["Look/Weapons/" + n for n in slots], "grenadeOrder": ["Look/Weapons/" + n for n in GRENADES], "firstWeapon": 2, "backupWeapon": 1,
+        [{"type": "PlayerWeapons", "weaponOrder": [WEAPON_PARENT + "/" + n for n in slots],
+          "grenadeOrder": [WEAPON_PARENT + "/" + n for n in GRENADES], "firstWeapon": 2, "backupWeapon": 1,
           "changesnd": "weapon_switch"}])
-    weapons["children"] = [{"name": "Unarmed", "active": False, "components": [
+    weapon_objects = [{"name": "Unarmed", "active": False, "components": [
         {"type": "WeaponBehavior", "unarmed": True, "doReload": False, "fireRate": 0.3}]}] + [
         {"template": file_name(name), "name": name, "active": False} for name, *_ in WEAPONS]
+    hands = {"name": HANDS, "components": [], "children": weapon_objects}
+    pivot = {"name": PIVOT, "components": [
+        {"type": "WeaponPivot", "childTransform": "/".join((WEAPON_ROOT, SWAY, PIVOT, HANDS))},
+        {"type": "Animator", "controller": "weapon_pivot"}], "children": [hands]}
+    weapons["children"] = [{"name": SWAY, "components": [{"type": "GunSway"}], "children": [pivot]}]
     add_ammo_text(rig)
     write(rig_path, rig)
 
@@ -310,7 +334,7 @@ def add_ammo_text(rig):
     touch controls, with its shadow; the player state hands both to the weapons."""
     hud = next(c for c in rig["children"] if c["name"] == "HUD")
     hud["children"] = [c for c in hud["children"] if c["name"] not in ("Ammo", "AmmoShadow")]
-    at = next(i for i, c in enumerate(hud["children"]) if c["name"] == "PainFade")
+    at = next(i for i, c in enumerate(hud["children"]) if c["name"] in ("Crosshair", "PainFade"))
     hud["children"][at:at] = [ammo_text("AmmoShadow", -2, [0, 0, 0, 0.7]), ammo_text("Ammo", 0, [1, 1, 1, 1])]
     player = next(c for c in rig["children"] if c["name"] == "Player")
     state = next(c for c in player["components"] if c["type"] == "FPSPlayer")

@@ -403,6 +403,15 @@ void WeaponBehavior::LaunchProjectile(Vector3 direction) {
 
 // ---- Spread -------------------------------------------------------------------------------------
 
+// The frame a first-person shot leaves in. In free aim the weapon is the aim. Otherwise the shot
+// follows the weapon root, which turns with the look: the sway, the pivot's walking bob and the
+// weapon's own angles only pose the view model, so they never pull the shot off the crosshair.
+const Transform* WeaponBehavior::AimFrame() const {
+  bool dzAiming = MouseLookComponent && MouseLookComponent->dzAiming;
+  if (dzAiming || !weaponObj) return myTransform;
+  return &weaponObj->transform();
+}
+
 Vector3 WeaponBehavior::SprayDirection() {
   bool crouched = FPSWalkerComponent && FPSWalkerComponent->crouched;
   bool zoomed = FPSPlayerComponent && FPSPlayerComponent->zoomed;
@@ -423,7 +432,7 @@ Vector3 WeaponBehavior::SprayDirection() {
   float x = growth * shotSpreadAmt * (1 - 2 * random.Range(0.0f, 1.0f));
   float y = growth * shotSpreadAmt * (1 - 2 * random.Range(0.0f, 1.0f));
   bool thirdPerson = CameraControlComponent && CameraControlComponent->thirdPersonActive;
-  const Transform* frame = thirdPerson && mainCamTransform ? mainCamTransform : myTransform;
+  const Transform* frame = thirdPerson && mainCamTransform ? mainCamTransform : AimFrame();
   return frame ? frame->TransformDirection(Vector3{x, y, 1}) : Vector3{x, y, 1};
 }
 
