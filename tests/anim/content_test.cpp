@@ -226,7 +226,7 @@ TEST_F(ContentTest, WalkingBobWritesTheAnimatedValuesAndStepsOnItsEvents) {
     Step();
     lowest = std::min(lowest, values->camPosAnim.y);
   }
-  EXPECT_LT(lowest, -0.9f);
+  EXPECT_NEAR(lowest, -0.04f, 0.005f) << "the head dips four centimetres a step";
   EXPECT_EQ(steps, 5) << "two steps a second, from the first frame of walking";
   a->SetBool("Walking", false);
   Step(30);

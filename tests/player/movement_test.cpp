@@ -1,5 +1,6 @@
 // The player rig on real Bullet physics: walking, the jump's velocity change, falls and their
 // damage, stepping onto ledges, obstacles, and pausing.
+#include <algorithm>
 #include <cmath>
 
 #include "tests/player/player_fixture.h"
@@ -32,6 +33,26 @@ TEST_F(MovementTest, WalkingForwardReachesWalkSpeed) {
   EXPECT_NEAR(rigidbody->velocity().x, 0.0f, 0.05f);
   EXPECT_GT(BodyPosition().z, 3.0f);
   EXPECT_TRUE(walker->moving);
+}
+
+TEST_F(MovementTest, WalkingBobsTheCameraByCentimetres) {
+  // A walking head bobs a few centimetres; the bob clip once swung the view a metre to each side.
+  const float standingHeight = camera->camPos.y - BodyPosition().y;
+  input->SetAxis("Vertical", 1);
+  Seconds(0.5f);
+  float widestSide = 0, deepestDip = 0, highest = 0;
+  for (int i = 0; i < 100; ++i) {
+    Steps(1);
+    const Vector3 offset = camera->camPos - BodyPosition();
+    widestSide = std::max(widestSide, std::fabs(Vector3::Dot(offset, body->transform().right())));
+    deepestDip = std::max(deepestDip, standingHeight - offset.y);
+    highest = std::max(highest, offset.y - standingHeight);
+  }
+  EXPECT_TRUE(walker->moving);
+  EXPECT_GT(widestSide, 0.005f);  // it does bob
+  EXPECT_LT(widestSide, 0.06f);
+  EXPECT_LT(deepestDip, 0.08f);
+  EXPECT_LT(highest, 0.03f);
 }
 
 TEST_F(MovementTest, BackwardAndStrafeSpeedsUseTheirFactors) {
