@@ -1,7 +1,9 @@
 // Agents on a real DetourCrowd: arrival without jitter, avoidance, off-mesh placement, stop/resume,
-// unreachable destinations, facing, handles and crowd growth. Time is stepped explicitly at 60 Hz.
+// orders given between updates, unreachable destinations, facing, handles and crowd growth. Time is
+// stepped explicitly at 60 Hz.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -210,6 +212,46 @@ TEST_F(NavCrowdTest, StopBrakesAndResumeContinuesTheSamePath) {
   EXPECT_TRUE(StepUntil(crowd, 10, [&] { return !agent.hasPath(); }));
   EXPECT_LT(FlatDistance(agent.position(), {8, 0, 0}), 0.1f);
 }
+
+// A change of speed, stop or stopping distance given between two updates holds from the next step
+// on, whichever of the setters carries it.
+struct MidWalkChange {
+  const char* name;
+  std::function<void(NavAgent&)> apply;
+  float topSpeedAfter;  // the speed the agent may still have 1 s after the change
+};
+
+class NavAgentMidWalkChange : public NavCrowdTest, public ::testing::WithParamInterface<MidWalkChange> {};
+
+TEST_P(NavAgentMidWalkChange, HoldsFromTheNextStep) {
+  NavCrowd crowd(floor_);
+  NavAgent agent = crowd.CreateAgent({-9, 0, 0});
+  agent.SetDestination({9, 0, 0});
+  StepUntil(crowd, 1.0f, [] { return false; });
+  ASSERT_GT(agent.velocity().Magnitude(), 3.0f);
+  GetParam().apply(agent);
+  float before = agent.velocity().Magnitude();
+  crowd.Update(kDt);
+  // Braking starts at once: one step at the agent's acceleration.
+  EXPECT_LT(agent.velocity().Magnitude(), before - 0.5f * agent.acceleration() * kDt);
+  StepUntil(crowd, 1.0f, [] { return false; });
+  EXPECT_LE(agent.velocity().Magnitude(), GetParam().topSpeedAfter + 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NavAgentMidWalkChange,
+    ::testing::Values(MidWalkChange{"Stop", [](NavAgent& a) { a.SetStopped(true); }, 0.0f},
+                      MidWalkChange{"Speed", [](NavAgent& a) { a.SetSpeed(1.0f); }, 1.0f},
+                      MidWalkChange{"Params",
+                                    [](NavAgent& a) {
+                                      NavAgentParams p = a.params();
+                                      p.speed = 1.5f;
+                                      a.SetParams(p);
+                                    },
+                                    1.5f},
+                      // About 15 m from the goal: a stopping distance of 15 m leaves a few centimetres.
+                      MidWalkChange{"StoppingDistance", [](NavAgent& a) { a.SetStoppingDistance(15.0f); }, 0.0f}),
+    [](const ::testing::TestParamInfo<MidWalkChange>& test) { return std::string(test.param.name); });
 
 TEST_F(NavCrowdTest, UnreachableDestinationWalksToNearestReachablePoint) {
   NavCrowd crowd(island_);
