@@ -163,19 +163,26 @@ void Engine::RunDisable(Component& c) {
 }
 
 void Engine::OnObjectActivationChanged(SceneObject& root) {
-  // Collect the subtree first: hooks may change the tree.
-  std::vector<SceneObject*> tree;
+  // Collect the subtree first: hooks may change the tree. The lists are stacks shared with the
+  // calls that hooks make from here (an OnEnable that switches another object on): each call
+  // works on its own top part by index and cuts it off on the way out, so no call allocates once
+  // the stacks have grown to the deepest nesting seen.
+  const size_t treeBegin = activationTree_.size();
   root.VisitTree([&](SceneObject& o) {
-    tree.push_back(&o);
+    activationTree_.push_back(&o);
     return true;
   });
-  std::vector<std::pair<SceneObject*, bool>> changes;
-  for (SceneObject* o : tree) {
+  const size_t treeEnd = activationTree_.size();
+  const size_t changesBegin = activationChanges_.size();
+  for (size_t t = treeBegin; t < treeEnd; ++t) {
+    SceneObject* o = activationTree_[t];
     bool was = o->activeInHierarchy_;
     o->RefreshActiveInHierarchy();
-    if (was != o->activeInHierarchy_) changes.emplace_back(o, o->activeInHierarchy_);
+    if (was != o->activeInHierarchy_) activationChanges_.emplace_back(o, o->activeInHierarchy_);
   }
-  for (auto& [o, nowActive] : changes) {
+  const size_t changesEnd = activationChanges_.size();
+  for (size_t k = changesBegin; k < changesEnd; ++k) {
+    auto [o, nowActive] = activationChanges_[k];
     if (!nowActive) {
       for (size_t i = 0; i < o->components_.size(); ++i) RunDisable(*o->components_[i]);
     } else {
@@ -195,6 +202,8 @@ void Engine::OnObjectActivationChanged(SceneObject& root) {
       }
     }
   }
+  activationChanges_.resize(changesBegin);
+  activationTree_.resize(treeBegin);
 }
 
 void Engine::SetComponentEnabled(Component& c, bool on) {
