@@ -504,16 +504,24 @@ void PhysicsWorld::DeliverOne(const phys::PairEvent& e, const phys::ContactPoint
     default:
       break;
   }
-  // Contacts: a's view first (normals towards a), then b's (flipped).
-  std::vector<ContactPoint> pointsA, pointsB;
-  pointsA.reserve(e.pointCount);
-  pointsB.reserve(e.pointCount);
-  for (uint32_t k = 0; k < e.pointCount && points; ++k) {
-    pointsA.push_back({points[k].point, points[k].normal, points[k].separation, a, b});
-    pointsB.push_back({points[k].point, -points[k].normal, points[k].separation, b, a});
+  // Contacts: a's view first (normals towards a), then b's (flipped). A pair rarely has more than
+  // a manifold's four points: those fit on the stack, so a delivery allocates nothing.
+  constexpr uint32_t kStackPoints = 16;
+  ContactPoint stackA[kStackPoints], stackB[kStackPoints];
+  std::vector<ContactPoint> heapA, heapB;
+  uint32_t count = points ? e.pointCount : 0;
+  if (count > kStackPoints) {
+    heapA.resize(count);
+    heapB.resize(count);
   }
-  Contact ca{a, b, sa.body, sb.body, e.relativeVelocity, pointsA};
-  Contact cb{b, a, sb.body, sa.body, -e.relativeVelocity, pointsB};
+  ContactPoint* pointsA = count > kStackPoints ? heapA.data() : stackA;
+  ContactPoint* pointsB = count > kStackPoints ? heapB.data() : stackB;
+  for (uint32_t k = 0; k < count; ++k) {
+    pointsA[k] = {points[k].point, points[k].normal, points[k].separation, a, b};
+    pointsB[k] = {points[k].point, -points[k].normal, points[k].separation, b, a};
+  }
+  Contact ca{a, b, sa.body, sb.body, e.relativeVelocity, std::span<const ContactPoint>(pointsA, count)};
+  Contact cb{b, a, sb.body, sa.body, -e.relativeVelocity, std::span<const ContactPoint>(pointsB, count)};
   switch (e.type) {
     case phys::EventType::ContactBegin:
       Tell(sa, [&](Component& c) { c.OnContactBegin(ca); });
