@@ -9,6 +9,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "platform/core/services.h"
+#include "platform/core/stable_sort.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/joint.h"
 #include "platform/physics/mesh_collider.h"
@@ -430,8 +431,7 @@ void PhysicsWorld::WriteBack() {
   for (const auto& m : moved_)
     if (static_cast<Rigidbody*>(m.user)->transform().parent()) nested = true;
   if (nested)
-    std::stable_sort(moved_.begin(), moved_.end(),
-                     [&](const phys::MovedBody& a, const phys::MovedBody& b) { return depth(a) < depth(b); });
+    StableSort(moved_, movedScratch_, [&](const phys::MovedBody& a, const phys::MovedBody& b) { return depth(a) < depth(b); });
   for (const auto& m : moved_) static_cast<Rigidbody*>(m.user)->transform().SetPositionAndRotation(m.pose.position, m.pose.rotation);
   for (const auto& m : moved_) {
     auto* rb = static_cast<Rigidbody*>(m.user);

@@ -1,6 +1,8 @@
 // Bullet backend of fl::phys::World: stepping, contact and trigger events, contact points.
 #include "platform/physics/bullet/world_internal.h"
 
+#include "platform/core/stable_sort.h"
+
 namespace fl::phys {
 
 void World::Impl::SnapshotBodies() {
@@ -92,7 +94,7 @@ void World::Impl::CollectEvents() {
       raw.push_back(cp);
     }
   }
-  std::stable_sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) { return x.touch < y.touch; });
+  StableSort(entries, entriesScratch, [](const Entry& x, const Entry& y) { return x.touch < y.touch; });
 
   // Merge entries of the same pair (several manifolds) into one current-touch list.
   for (uint32_t i = 0; i < entries.size(); ++i) {

@@ -229,6 +229,7 @@ struct World::Impl {
   std::vector<Touch> touching;  // pairs touching after the last step, sorted
   // Scratch of CollectEvents, kept to reuse their storage.
   std::vector<Entry> entries;
+  std::vector<Entry> entriesScratch;  // StableSort's buffer for entries
   std::vector<ContactPointData> rawPoints;
   std::vector<Current> current;
   std::vector<PairEvent> groups[6];
