@@ -15,6 +15,9 @@
 //                        _NotFiring the same frame with the trigger up, _GL drawn for real
 #include <benchmark/benchmark.h>
 
+#include <execinfo.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -37,11 +40,49 @@
 #include "weapons/weapon_behavior.h"
 
 // Counts every allocation of the program, to show that the effects allocate nothing after warm-up.
+// With FL_ALLOC_TRACE set, the call stacks of the first allocations of the measured frames are
+// printed to stderr (module+offset lines, for addr2line).
 namespace {
 std::atomic<long long> g_allocations{0};
+
+struct AllocationTrace {
+  static constexpr int kMaxStacks = 4096, kMaxDepth = 16;
+  void* frames[kMaxStacks][kMaxDepth];
+  int depth[kMaxStacks];
+  int count = 0;
+  bool recording = false;
+};
+AllocationTrace g_trace;
+
+void RecordStack() {
+  if (!g_trace.recording || g_trace.count >= AllocationTrace::kMaxStacks) return;
+  g_trace.recording = false;  // backtrace itself must not recurse into the record
+  int i = g_trace.count++;
+  g_trace.depth[i] = backtrace(g_trace.frames[i], AllocationTrace::kMaxDepth);
+  g_trace.recording = true;
 }
+
+// Starts recording when FL_ALLOC_TRACE is set; the first backtrace loads its unwinder here.
+void StartTrace() {
+  if (!std::getenv("FL_ALLOC_TRACE")) return;
+  void* warm[4];
+  backtrace(warm, 4);
+  g_trace.count = 0;
+  g_trace.recording = true;
+}
+
+void PrintTrace(const char* name) {
+  if (!g_trace.recording) return;
+  g_trace.recording = false;
+  for (int i = 0; i < g_trace.count; ++i) {
+    dprintf(2, "== %s allocation %d\n", name, i);
+    backtrace_symbols_fd(g_trace.frames[i], g_trace.depth[i], 2);
+  }
+}
+}  // namespace
 void* operator new(std::size_t n) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
+  RecordStack();
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
@@ -97,6 +138,7 @@ void RunFramesWhileFiring(benchmark::State& state, RenderBackend backend, bool f
   }
   scene.gun->autoFire = firing;
   int shotsBefore = scene.gun->shotsFired;
+  StartTrace();
   long long allocationsBefore = g_allocations.load();
   long long frames = 0;
   int maxDrawCalls = 0;
@@ -105,6 +147,7 @@ void RunFramesWhileFiring(benchmark::State& state, RenderBackend backend, bool f
     ++frames;
     maxDrawCalls = std::max(maxDrawCalls, scene.render->stats().drawCalls);
   }
+  PrintTrace(firing ? "firing" : "not firing");
   state.counters["allocs_per_frame"] =
       benchmark::Counter(static_cast<double>(g_allocations.load() - allocationsBefore) / static_cast<double>(frames));
   state.counters["shots"] = scene.gun->shotsFired - shotsBefore;
@@ -188,6 +231,7 @@ void RunRealGun(benchmark::State& state, RenderBackend backend, bool firing) {
   }
   int roundsBefore = scene.rifle->bulletsLeft;
   int shellsBefore = scene.rifle->shellsEjected;
+  StartTrace();
   long long allocationsBefore = g_allocations.load();
   long long frames = 0;
   int maxDrawCalls = 0;
@@ -196,6 +240,7 @@ void RunRealGun(benchmark::State& state, RenderBackend backend, bool firing) {
     ++frames;
     maxDrawCalls = std::max(maxDrawCalls, scene.render->stats().drawCalls);
   }
+  PrintTrace(firing ? "firing" : "not firing");
   state.counters["allocs_per_frame"] =
       benchmark::Counter(static_cast<double>(g_allocations.load() - allocationsBefore) / static_cast<double>(frames));
   state.counters["shots"] = roundsBefore - scene.rifle->bulletsLeft;
