@@ -448,11 +448,16 @@ void PhysicsWorld::DeliverEvents() {
   pendingBegins_.clear();
   for (const phys::PairEvent& e : events)
     if (e.type == phys::EventType::TriggerEnter || e.type == phys::EventType::ContactBegin)
-      pendingBegins_.insert(PairKey(e.a, e.b));
+      pendingBegins_.push_back(PairKey(e.a, e.b));
+  std::sort(pendingBegins_.begin(), pendingBegins_.end());
+  pendingBegins_.erase(std::unique(pendingBegins_.begin(), pendingBegins_.end()), pendingBegins_.end());
   for (size_t i = 0; i < events.size(); ++i) {
     const phys::PairEvent& e = events[i];
     bool begin = e.type == phys::EventType::TriggerEnter || e.type == phys::EventType::ContactBegin;
-    if (begin) pendingBegins_.erase(PairKey(e.a, e.b));
+    if (begin) {
+      auto sent = std::lower_bound(pendingBegins_.begin(), pendingBegins_.end(), PairKey(e.a, e.b));
+      if (sent != pendingBegins_.end() && *sent == PairKey(e.a, e.b)) pendingBegins_.erase(sent);
+    }
     DeliverOne(e, e.pointCount ? &points[e.firstPoint] : nullptr, false);
     // Ends caused by the handlers of this event (which may cause more).
     for (size_t k = 0; k < deferredEnds_.size(); ++k) {
@@ -469,7 +474,7 @@ void PhysicsWorld::DeliverEvents() {
 void PhysicsWorld::DeliverEnded(const std::vector<phys::PairEvent>& ended) {
   for (const phys::PairEvent& e : ended) {
     // The pair's begin is still waiting in this delivery: it will be dropped, so is its end.
-    if (delivering_ && pendingBegins_.count(PairKey(e.a, e.b))) continue;
+    if (delivering_ && std::binary_search(pendingBegins_.begin(), pendingBegins_.end(), PairKey(e.a, e.b))) continue;
     if (delivering_)
       deferredEnds_.push_back(e);
     else
