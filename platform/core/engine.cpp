@@ -490,7 +490,7 @@ RoutineHandle Engine::StartRoutine(Component& owner, Routine routine, std::strin
     LogWarning("Routine \"" + name + "\" could not start: \"" + owner.object().name() + "\" is inactive");
     return {};
   }
-  auto s = std::make_shared<RoutineState>();
+  auto s = NewRoutineState();
   s->id = nextRoutineId_++;
   s->owner = &owner;
   s->name = std::move(name);
@@ -581,8 +581,10 @@ void Engine::ResumeRoutines(bool physicsPhase) {
 }
 
 void Engine::SweepRoutines() {
-  // Frames are destroyed here, never while they run.
-  std::vector<std::shared_ptr<RoutineState>> finished;
+  // Frames are destroyed here, never while they run. The list is the engine's kept one, taken for
+  // the sweep (a frame's destructor that sweeps again gets an empty one).
+  std::vector<std::shared_ptr<RoutineState>> finished = std::move(sweptRoutines_);
+  finished.clear();
   std::erase_if(routines_, [&](const std::shared_ptr<RoutineState>& s) {
     if ((s->done || s->stopped) && !s->running) {
       finished.push_back(s);
@@ -600,6 +602,8 @@ void Engine::SweepRoutines() {
     s->condition = nullptr;
     s->awaited.reset();
   }
+  finished.clear();
+  sweptRoutines_ = std::move(finished);
 }
 
 // ---- Frame --------------------------------------------------------------------------------------
