@@ -180,7 +180,8 @@ void RenderSystem::RenderFrame() {
   FrameStats stats;
   device_->BeginFrame(quality_);
   PassInputs in{&scene_, &settings_, &quality_, 0, 0};
-  for (int idx : CameraDrawOrder(scene_.cameras)) {
+  CameraDrawOrder(scene_.cameras, cameraOrder_);
+  for (int idx : cameraOrder_) {
     const CameraView& cam = scene_.cameras[idx];
     in.targetWidth = cam.targetTexture ? cam.targetTexture->width() : device_->drawableWidth();
     in.targetHeight = cam.targetTexture ? cam.targetTexture->height() : device_->drawableHeight();
