@@ -198,6 +198,9 @@ using namespace detail;
 
 class DynamicsWorld;
 
+// True once Bullet allocates through the recycling hook of world_memory.cpp (installed at start-up).
+bool BulletMemoryInstalled();
+
 struct World::Impl {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
