@@ -446,6 +446,7 @@ void PhysicsWorld::DeliverEvents() {
   delivering_ = true;
   switchedOff_.clear();
   pendingBegins_.clear();
+  if (pendingBegins_.capacity() < 64) pendingBegins_.reserve(64);  // room for a busy step from the start
   for (const phys::PairEvent& e : events)
     if (e.type == phys::EventType::TriggerEnter || e.type == phys::EventType::ContactBegin)
       pendingBegins_.push_back(PairKey(e.a, e.b));

@@ -63,7 +63,13 @@ void World::Impl::CollectEvents() {
   entries.clear();
   rawPoints.clear();
   current.clear();
-  for (auto& g : groups) g.clear();
+  // Room for the events of a busy step from the start, so that a new peak later in a run (a
+  // burst of cases landing at once) does not grow the lists mid-game.
+  constexpr size_t kEventRoom = 64;
+  for (auto& g : groups) {
+    g.clear();
+    if (g.capacity() < kEventRoom) g.reserve(kEventRoom);
+  }
   std::vector<ContactPointData>& raw = rawPoints;
   int n = dispatcher.getNumManifolds();
   for (int i = 0; i < n; ++i) {
