@@ -61,7 +61,7 @@ struct RenderSystem::Library {
   NameMap<Texture> textures;
   std::unordered_set<std::string> warnedMaterials;
   CameraPass pass;  // reused from camera to camera, frame to frame
-  std::deque<float> frameMs;
+  std::vector<float> frameMs;  // oldest first; a vector so that the window allocates only once
   std::vector<float> frameMsFlat;
   std::chrono::steady_clock::time_point lastPresent{};
 };
@@ -221,8 +221,9 @@ bool RenderSystem::PumpEvents() {
 
 void RenderSystem::RecordFrameTime(float ms) {
   auto& h = library_->frameMs;
+  if (h.capacity() == 0) h.reserve(kFrameHistory + 1);
   h.push_back(ms);
-  while (h.size() > kFrameHistory) h.pop_front();
+  if (h.size() > kFrameHistory) h.erase(h.begin(), h.end() - kFrameHistory);
 }
 
 void RenderSystem::Present() {
