@@ -32,6 +32,7 @@
 #include "platform/core/services.h"
 #include "platform/input/input_system.h"
 #include "platform/physics/physics_world.h"
+#include "platform/physics/world.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui_system.h"
@@ -79,6 +80,10 @@ void PrintTrace(const char* name) {
     backtrace_symbols_fd(g_trace.frames[i], g_trace.depth[i], 2);
   }
 }
+
+// Everything allocated so far: the program's operator new plus the blocks the physics engine took
+// from the heap (it allocates through its own hook, not operator new).
+long long Allocations() { return g_allocations.load(std::memory_order_relaxed) + fl::phys::PhysicsHeapBlocks(); }
 }  // namespace
 void* operator new(std::size_t n) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
@@ -139,7 +144,7 @@ void RunFramesWhileFiring(benchmark::State& state, RenderBackend backend, bool f
   scene.gun->autoFire = firing;
   int shotsBefore = scene.gun->shotsFired;
   StartTrace();
-  long long allocationsBefore = g_allocations.load();
+  long long allocationsBefore = Allocations();
   long long frames = 0;
   int maxDrawCalls = 0;
   for (auto _ : state) {
@@ -149,7 +154,7 @@ void RunFramesWhileFiring(benchmark::State& state, RenderBackend backend, bool f
   }
   PrintTrace(firing ? "firing" : "not firing");
   state.counters["allocs_per_frame"] =
-      benchmark::Counter(static_cast<double>(g_allocations.load() - allocationsBefore) / static_cast<double>(frames));
+      benchmark::Counter(static_cast<double>(Allocations() - allocationsBefore) / static_cast<double>(frames));
   state.counters["shots"] = scene.gun->shotsFired - shotsBefore;
   state.counters["max_draw_calls"] = maxDrawCalls;
   state.counters["particles"] = scene.render->stats().particles;
@@ -172,9 +177,9 @@ void BM_OneShotEffects(benchmark::State& state) {
   long long allocations = 0;
   long long shots = 0;
   for (auto _ : state) {
-    long long before = g_allocations.load(std::memory_order_relaxed);
+    long long before = Allocations();
     scene.gun->Fire();
-    allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    allocations += Allocations() - before;
     ++shots;
     if (shots % 6 == 0) {  // let the particles and timers age as they would between shots
       state.PauseTiming();
@@ -232,7 +237,7 @@ void RunRealGun(benchmark::State& state, RenderBackend backend, bool firing) {
   int roundsBefore = scene.rifle->bulletsLeft;
   int shellsBefore = scene.rifle->shellsEjected;
   StartTrace();
-  long long allocationsBefore = g_allocations.load();
+  long long allocationsBefore = Allocations();
   long long frames = 0;
   int maxDrawCalls = 0;
   for (auto _ : state) {
@@ -242,7 +247,7 @@ void RunRealGun(benchmark::State& state, RenderBackend backend, bool firing) {
   }
   PrintTrace(firing ? "firing" : "not firing");
   state.counters["allocs_per_frame"] =
-      benchmark::Counter(static_cast<double>(g_allocations.load() - allocationsBefore) / static_cast<double>(frames));
+      benchmark::Counter(static_cast<double>(Allocations() - allocationsBefore) / static_cast<double>(frames));
   state.counters["shots"] = roundsBefore - scene.rifle->bulletsLeft;
   state.counters["shells"] = scene.rifle->shellsEjected - shellsBefore;
   state.counters["max_draw_calls"] = maxDrawCalls;
