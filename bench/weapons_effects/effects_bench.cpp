@@ -13,6 +13,9 @@
 //                        the concrete wall with every effect on (kick, view climb, flash and light,
 //                        smoke, barrel smoke, tracers, shells from the pool, impacts and marks);
 //                        _NotFiring the same frame with the trigger up, _GL drawn for real
+//
+// allocs_per_frame counts operator new and the blocks the physics engine takes from the heap.
+// FL_ALLOC_TRACE=1 prints the call stacks of the measured frames' first allocations to stderr.
 #include <benchmark/benchmark.h>
 
 #include <execinfo.h>
