@@ -57,7 +57,9 @@ struct RoutineBlockAllocator {
 
 void* AllocateRoutineBlock(std::size_t size) {
   std::size_t c = BlockClass(size);
-  if (!kRecycleBlocks || c >= kBlockClasses || tBlockListsGone) return ::operator new(size);
+  if (!kRecycleBlocks || c >= kBlockClasses) return ::operator new(size);
+  // Always the class's full size, so that any thread's list may take the block back.
+  if (tBlockListsGone) return ::operator new(c * kBlockGranule);
   if (FreeBlock* b = tBlockLists.heads[c]) {
     tBlockLists.heads[c] = b->next;
     return b;
