@@ -307,7 +307,7 @@ void UISystem::OnFrameBegin(Engine&) {
 }
 
 void UISystem::BuildDrawList() {
-  drawList_.commands.clear();
+  drawList_.Clear();
   drawList_.screenWidth = screenWidth_;
   drawList_.screenHeight = screenHeight_;
   for (auto& e : elements_)
