@@ -1,8 +1,8 @@
 // The gun range under automatic fire with every shot effect on (kick, flash and light, smoke,
-// tracers, shell cases from the pool bouncing in Bullet, impacts, pooled sounds and marks) against
-// the same range with the trigger up: after warm-up, the shots and their effects allocate nothing,
-// so a firing frame allocates exactly what a silent frame does. Allocations are counted by a
-// replaced global operator new plus the blocks the physics engine takes from the heap.
+// tracers, shell cases from the pool bouncing in Bullet, impacts, pooled sounds and marks), and the
+// same range with the trigger up: after warm-up no frame allocates, the rig, HUD, renderer and
+// engine loop included. Allocations are counted by a replaced global operator new plus the blocks
+// the physics engine takes from the heap.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -99,15 +99,14 @@ std::string Describe(const std::vector<long long>& perFrame) {
   return out.str();
 }
 
-TEST(GunRangeFiringAllocations, FiringFramesAllocateNoMoreThanSilentOnesAfterWarmUp) {
-  std::vector<long long> silent = AllocationsPerFrame(false);
-  std::vector<long long> firing = AllocationsPerFrame(true);
-  ASSERT_EQ(silent.size(), static_cast<size_t>(kMeasuredFrames));
-  ASSERT_EQ(firing.size(), static_cast<size_t>(kMeasuredFrames));
-  // The silent range's frames all cost the same: the baseline every frame pays.
-  long long baseline = silent.front();
-  for (long long n : silent) EXPECT_EQ(n, baseline) << "trigger up: " << Describe(silent);
-  for (long long n : firing) EXPECT_EQ(n, baseline) << "firing: " << Describe(firing);
+TEST(GunRangeFiringAllocations, NoFrameAllocatesAfterWarmUpWithTheTriggerHeldOrUp) {
+  for (bool firing : {false, true}) {
+    std::vector<long long> perFrame = AllocationsPerFrame(firing);
+    ASSERT_EQ(perFrame.size(), static_cast<size_t>(kMeasuredFrames));
+    long long total = 0;
+    for (long long n : perFrame) total += n;
+    EXPECT_EQ(total, 0) << (firing ? "firing" : "trigger up") << ", allocations a frame: " << Describe(perFrame);
+  }
 }
 
 }  // namespace
