@@ -36,8 +36,13 @@ void* operator new(std::size_t n) {
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  ++g_allocations;
+  return std::malloc(n ? n : 1);
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace fl {
 namespace {
@@ -100,6 +105,9 @@ std::string Describe(const std::vector<long long>& perFrame) {
 }
 
 TEST(GunRangeFiringAllocations, NoFrameAllocatesAfterWarmUpWithTheTriggerHeldOrUp) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer build takes every routine and physics block afresh";
+#endif
   for (bool firing : {false, true}) {
     std::vector<long long> perFrame = AllocationsPerFrame(firing);
     ASSERT_EQ(perFrame.size(), static_cast<size_t>(kMeasuredFrames));
