@@ -1,5 +1,7 @@
 #include "weapons/ammo_text.h"
 
+#include <charconv>
+
 #include "platform/ui/text.h"
 
 namespace fl {
@@ -13,8 +15,23 @@ void AmmoText::Describe(TypeBuilder<AmmoText>& t) {
 FL_REGISTER_COMPONENT(AmmoText)
 
 std::string AmmoText::Format(int inWeapon, int reserve, bool showMags) {
-  if (showMags) return "Ammo : " + std::to_string(inWeapon) + " / " + std::to_string(reserve);
-  return "Ammo : " + std::to_string(reserve);
+  std::string out;
+  FormatInto(out, inWeapon, reserve, showMags);
+  return out;
+}
+
+void AmmoText::FormatInto(std::string& out, int inWeapon, int reserve, bool showMags) {
+  auto appendNumber = [&out](int n) {
+    char digits[16];
+    auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end);
+  };
+  out.assign("Ammo : ");
+  if (showMags) {
+    appendNumber(inWeapon);
+    out.append(" / ");
+  }
+  appendNumber(reserve);
 }
 
 void AmmoText::OnEnable() {
@@ -34,7 +51,7 @@ void AmmoText::OnFrame() {
   oldAmmo = ammoGui;
   oldAmmo2 = ammoGui2;
   text->color = textColor;
-  text->text = Format(ammoGui, ammoGui2, showMags);
+  FormatInto(text->text, ammoGui, ammoGui2, showMags);  // in place: the text keeps its storage
 }
 
 }  // namespace fl

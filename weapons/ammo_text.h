@@ -26,6 +26,8 @@ class AmmoText : public Component {
   static void Describe(TypeBuilder<AmmoText>& t);
   // The text for these counts.
   static std::string Format(int inWeapon, int reserve, bool showMags);
+  // The same text written over `out`, reusing its storage.
+  static void FormatInto(std::string& out, int inWeapon, int reserve, bool showMags);
 
   void OnEnable() override;
   void OnDisable() override;

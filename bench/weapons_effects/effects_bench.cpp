@@ -13,7 +13,13 @@
 //                        the concrete wall with every effect on (kick, view climb, flash and light,
 //                        smoke, barrel smoke, tracers, shells from the pool, impacts and marks);
 //                        _NotFiring the same frame with the trigger up, _GL drawn for real
+//
+// allocs_per_frame counts operator new and the blocks the physics engine takes from the heap.
+// FL_ALLOC_TRACE=1 prints the call stacks of the measured frames' first allocations to stderr.
 #include <benchmark/benchmark.h>
+
+#include <execinfo.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -29,6 +35,7 @@
 #include "platform/core/services.h"
 #include "platform/input/input_system.h"
 #include "platform/physics/physics_world.h"
+#include "platform/physics/world.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui_system.h"
@@ -37,11 +44,53 @@
 #include "weapons/weapon_behavior.h"
 
 // Counts every allocation of the program, to show that the effects allocate nothing after warm-up.
+// With FL_ALLOC_TRACE set, the call stacks of the first allocations of the measured frames are
+// printed to stderr (module+offset lines, for addr2line).
 namespace {
 std::atomic<long long> g_allocations{0};
+
+struct AllocationTrace {
+  static constexpr int kMaxStacks = 4096, kMaxDepth = 16;
+  void* frames[kMaxStacks][kMaxDepth];
+  int depth[kMaxStacks];
+  int count = 0;
+  bool recording = false;
+};
+AllocationTrace g_trace;
+
+void RecordStack() {
+  if (!g_trace.recording || g_trace.count >= AllocationTrace::kMaxStacks) return;
+  g_trace.recording = false;  // backtrace itself must not recurse into the record
+  int i = g_trace.count++;
+  g_trace.depth[i] = backtrace(g_trace.frames[i], AllocationTrace::kMaxDepth);
+  g_trace.recording = true;
 }
+
+// Starts recording when FL_ALLOC_TRACE is set; the first backtrace loads its unwinder here.
+void StartTrace() {
+  if (!std::getenv("FL_ALLOC_TRACE")) return;
+  void* warm[4];
+  backtrace(warm, 4);
+  g_trace.count = 0;
+  g_trace.recording = true;
+}
+
+void PrintTrace(const char* name) {
+  if (!g_trace.recording) return;
+  g_trace.recording = false;
+  for (int i = 0; i < g_trace.count; ++i) {
+    dprintf(2, "== %s allocation %d\n", name, i);
+    backtrace_symbols_fd(g_trace.frames[i], g_trace.depth[i], 2);
+  }
+}
+
+// Everything allocated so far: the program's operator new plus the blocks the physics engine took
+// from the heap (it allocates through its own hook, not operator new).
+long long Allocations() { return g_allocations.load(std::memory_order_relaxed) + fl::phys::PhysicsHeapBlocks(); }
+}  // namespace
 void* operator new(std::size_t n) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
+  RecordStack();
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
@@ -97,7 +146,8 @@ void RunFramesWhileFiring(benchmark::State& state, RenderBackend backend, bool f
   }
   scene.gun->autoFire = firing;
   int shotsBefore = scene.gun->shotsFired;
-  long long allocationsBefore = g_allocations.load();
+  StartTrace();
+  long long allocationsBefore = Allocations();
   long long frames = 0;
   int maxDrawCalls = 0;
   for (auto _ : state) {
@@ -105,8 +155,9 @@ void RunFramesWhileFiring(benchmark::State& state, RenderBackend backend, bool f
     ++frames;
     maxDrawCalls = std::max(maxDrawCalls, scene.render->stats().drawCalls);
   }
+  PrintTrace(firing ? "firing" : "not firing");
   state.counters["allocs_per_frame"] =
-      benchmark::Counter(static_cast<double>(g_allocations.load() - allocationsBefore) / static_cast<double>(frames));
+      benchmark::Counter(static_cast<double>(Allocations() - allocationsBefore) / static_cast<double>(frames));
   state.counters["shots"] = scene.gun->shotsFired - shotsBefore;
   state.counters["max_draw_calls"] = maxDrawCalls;
   state.counters["particles"] = scene.render->stats().particles;
@@ -129,9 +180,9 @@ void BM_OneShotEffects(benchmark::State& state) {
   long long allocations = 0;
   long long shots = 0;
   for (auto _ : state) {
-    long long before = g_allocations.load(std::memory_order_relaxed);
+    long long before = Allocations();
     scene.gun->Fire();
-    allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    allocations += Allocations() - before;
     ++shots;
     if (shots % 6 == 0) {  // let the particles and timers age as they would between shots
       state.PauseTiming();
@@ -188,7 +239,8 @@ void RunRealGun(benchmark::State& state, RenderBackend backend, bool firing) {
   }
   int roundsBefore = scene.rifle->bulletsLeft;
   int shellsBefore = scene.rifle->shellsEjected;
-  long long allocationsBefore = g_allocations.load();
+  StartTrace();
+  long long allocationsBefore = Allocations();
   long long frames = 0;
   int maxDrawCalls = 0;
   for (auto _ : state) {
@@ -196,8 +248,9 @@ void RunRealGun(benchmark::State& state, RenderBackend backend, bool firing) {
     ++frames;
     maxDrawCalls = std::max(maxDrawCalls, scene.render->stats().drawCalls);
   }
+  PrintTrace(firing ? "firing" : "not firing");
   state.counters["allocs_per_frame"] =
-      benchmark::Counter(static_cast<double>(g_allocations.load() - allocationsBefore) / static_cast<double>(frames));
+      benchmark::Counter(static_cast<double>(Allocations() - allocationsBefore) / static_cast<double>(frames));
   state.counters["shots"] = roundsBefore - scene.rifle->bulletsLeft;
   state.counters["shells"] = scene.rifle->shellsEjected - shellsBefore;
   state.counters["max_draw_calls"] = maxDrawCalls;

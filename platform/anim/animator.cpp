@@ -177,7 +177,13 @@ Key ReadChannel(const Runtime::Channel& c) {
     case TrackProperty::Scale: return K(t.localScale());
     case TrackProperty::Field: {
       Key k{};
-      if (Component* comp = c.component.get()) ToKey(c.field->write(comp), c.width, k);
+      Component* comp = c.component.get();
+      if (comp && c.field->getFloats) {
+        // A vector field, read without building a Value; another width reads as zeros, as below.
+        if (c.field->floatCount == c.width) c.field->getFloats(comp, k.data());
+      } else if (comp) {
+        ToKey(c.field->write(comp), c.width, k);
+      }
       return k;
     }
   }
@@ -196,6 +202,11 @@ void WriteChannel(Runtime::Channel& c, const Key& v) {
     case TrackProperty::Field: {
       Component* comp = c.component.get();
       if (!comp) return;
+      if (c.field->setFloats && c.field->floatCount == c.width) {
+        // A vector field of the channel's width, set as its codec would set it, without a Value.
+        c.field->setFloats(comp, v.data());
+        return;
+      }
       Value val;
       if (c.width == 1) {
         val = v[0];

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/log.h"
+#include "platform/core/stable_sort.h"
 
 namespace fl {
 
@@ -49,6 +50,7 @@ struct AudioMixer::Playback {
   uint64_t serial = 0;
   AudioSourceId source = 0;
   std::shared_ptr<const AudioClip> clip;
+  std::string_view clipName;  // the mixer's kept copy of clip->name()
   bool oneShot = false;
   bool isMain = false;  // the source's current main sound (Time, SetTime, SetScheduledEndTime)
   float volumeScale = 1;
@@ -130,7 +132,7 @@ void AudioMixer::SetPaused(bool paused) {
 
 AudioSourceId AudioMixer::CreateSource(std::string label) {
   AudioSourceId id = nextSourceId_++;
-  sources_[id].label = std::move(label);
+  sources_[id].label = Name(label);
   return id;
 }
 
@@ -153,7 +155,7 @@ void AudioMixer::SetSource(AudioSourceId id, const AudioSourceSettings& settings
 
 void AudioMixer::SetSourceLabel(AudioSourceId id, std::string label) {
   auto it = sources_.find(id);
-  if (it != sources_.end()) it->second.label = std::move(label);
+  if (it != sources_.end()) it->second.label = Name(label);
 }
 
 const AudioSourceSettings* AudioMixer::source(AudioSourceId id) const {
@@ -168,9 +170,17 @@ AudioMixer::Playback* AudioMixer::MainOf(AudioSourceId id) const {
 }
 
 AudioMixer::Playback& AudioMixer::NewPlayback(AudioSourceId id, std::shared_ptr<const AudioClip> clip, bool oneShot) {
-  auto p = std::make_unique<Playback>();
+  std::unique_ptr<Playback> p;
+  if (freePlaybacks_.empty()) {
+    p = std::make_unique<Playback>();
+  } else {
+    p = std::move(freePlaybacks_.back());
+    freePlaybacks_.pop_back();
+    *p = Playback{};
+  }
   p->serial = nextSerial_++;
   p->source = id;
+  p->clipName = Name(clip->name());
   p->clip = std::move(clip);
   p->oneShot = oneShot;
   p->anchor = dspTime();
@@ -454,11 +464,12 @@ void AudioMixer::ReleaseOnDevice(Playback& p, bool natural) {
 }
 
 void AudioMixer::RestoreVirtual(double now) {
-  std::vector<Playback*> waiting;
+  std::vector<Playback*>& waiting = waiting_;
+  waiting.clear();
   for (auto& p : playbacks_)
     if (!p->finished && p->voice < 0 && !EffectivelyPaused(*p)) waiting.push_back(p.get());
   if (waiting.empty()) return;
-  std::stable_sort(waiting.begin(), waiting.end(), [this](Playback* a, Playback* b) {
+  StableSort(waiting, waitingScratch_, [this](Playback* a, Playback* b) {
     if (PriorityOf(*a) != PriorityOf(*b)) return PriorityOf(*a) < PriorityOf(*b);
     return a->serial < b->serial;
   });
@@ -480,7 +491,18 @@ void AudioMixer::Finish(Playback& p, AudioEventKind kind, double when) {
 }
 
 void AudioMixer::RemoveFinished() {
-  std::erase_if(playbacks_, [](const std::unique_ptr<Playback>& p) { return p->finished; });
+  // Keeps the order of the rest; finished records go to the free list with their clip let go.
+  size_t kept = 0;
+  for (size_t i = 0; i < playbacks_.size(); ++i) {
+    if (playbacks_[i]->finished) {
+      playbacks_[i]->clip.reset();
+      freePlaybacks_.push_back(std::move(playbacks_[i]));
+    } else {
+      if (kept != i) playbacks_[kept] = std::move(playbacks_[i]);
+      ++kept;
+    }
+  }
+  playbacks_.resize(kept);
 }
 
 // ---- Derived values ----------------------------------------------------------------------------
@@ -574,7 +596,7 @@ void AudioMixer::Record(AudioEventKind kind, const Playback& p, double when) {
   e.source = p.source;
   auto it = sources_.find(p.source);
   if (it != sources_.end()) e.label = it->second.label;
-  e.clip = p.clip->name();
+  e.clip = p.clipName;
   e.oneShot = p.oneShot;
   if (batching_)
     pendingEvents_.push_back(std::move(e));
@@ -583,15 +605,19 @@ void AudioMixer::Record(AudioEventKind kind, const Playback& p, double when) {
 }
 
 void AudioMixer::FlushEvents() {
-  std::stable_sort(pendingEvents_.begin(), pendingEvents_.end(),
-                   [](const AudioEvent& a, const AudioEvent& b) { return a.dspTime < b.dspTime; });
+  StableSort(pendingEvents_, pendingScratch_, [](const AudioEvent& a, const AudioEvent& b) { return a.dspTime < b.dspTime; });
   for (auto& e : pendingEvents_) Append(std::move(e));
   pendingEvents_.clear();
 }
 
 void AudioMixer::Append(AudioEvent e) {
-  history_.push_back(std::move(e));
-  while (history_.size() > kHistoryLimit) history_.pop_front();
+  history_.push_back(e);
+}
+
+std::string_view AudioMixer::Name(std::string_view text) {
+  auto it = names_.find(text);
+  if (it == names_.end()) it = names_.emplace(text).first;
+  return *it;
 }
 
 }  // namespace fl

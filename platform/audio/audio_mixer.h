@@ -34,12 +34,15 @@
 //   with a clip of no samples), are ignored.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/audio/audio_clip.h"
@@ -93,13 +96,67 @@ enum class AudioEventKind {
 const char* ToString(AudioEventKind kind);
 
 // One line of the mixer's history: what happened to which sound, and when on the audio clock.
+// The texts are views of names the mixer keeps for as long as it lives (each name is stored once,
+// so recording a line allocates nothing).
 struct AudioEvent {
   double dspTime = 0;
   AudioEventKind kind = AudioEventKind::Start;
   AudioSourceId source = 0;
-  std::string label;  // the source's label (the component's object path)
-  std::string clip;
+  std::string_view label;  // the source's label (the component's object path)
+  std::string_view clip;
   bool oneShot = false;
+};
+
+// The last `capacity` events, oldest first: a ring that takes its storage once, at the first
+// event, and then overwrites the oldest line.
+class AudioHistory {
+ public:
+  explicit AudioHistory(size_t capacity) : capacity_(capacity) {}
+
+  class const_iterator {
+   public:
+    const_iterator(const AudioHistory* history, size_t index) : history_(history), index_(index) {}
+    const AudioEvent& operator*() const { return (*history_)[index_]; }
+    const AudioEvent* operator->() const { return &(*history_)[index_]; }
+    const_iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    bool operator==(const const_iterator& o) const { return index_ == o.index_; }
+
+   private:
+    const AudioHistory* history_;
+    size_t index_;
+  };
+
+  size_t size() const { return events_.size(); }
+  bool empty() const { return events_.empty(); }
+  // i = 0 is the oldest event kept.
+  const AudioEvent& operator[](size_t i) const { return events_[(oldest_ + i) % events_.size()]; }
+  const AudioEvent& front() const { return (*this)[0]; }
+  const AudioEvent& back() const { return (*this)[size() - 1]; }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+
+  void push_back(const AudioEvent& e) {
+    if (capacity_ == 0) return;
+    if (events_.size() < capacity_) {
+      if (events_.capacity() == 0) events_.reserve(capacity_);
+      events_.push_back(e);
+      return;
+    }
+    events_[oldest_] = e;
+    oldest_ = (oldest_ + 1) % capacity_;
+  }
+  void clear() {
+    events_.clear();
+    oldest_ = 0;
+  }
+
+ private:
+  size_t capacity_;
+  std::vector<AudioEvent> events_;
+  size_t oldest_ = 0;  // index in events_ of the oldest event once the ring is full
 };
 
 // A snapshot of one sound of a source.
@@ -172,7 +229,7 @@ class AudioMixer {
   std::vector<AudioPlaybackInfo> Playbacks(AudioSourceId id) const;
   // Most recent events last; holds the last kHistoryLimit events.
   static constexpr size_t kHistoryLimit = 4096;
-  const std::deque<AudioEvent>& history() const { return history_; }
+  const AudioHistory& history() const { return history_; }
   void ClearHistory() { history_.clear(); }
   int voiceCount() const { return static_cast<int>(voiceOwner_.size()); }
   int voicesInUse() const;
@@ -185,7 +242,12 @@ class AudioMixer {
   struct Playback;
   struct Source {
     AudioSourceSettings settings;
-    std::string label;
+    std::string_view label;  // one of names_
+  };
+  // Heterogeneous lookup, so that finding a name already kept builds no string.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
 
   Playback* MainOf(AudioSourceId id) const;
@@ -210,11 +272,15 @@ class AudioMixer {
   void FlushEvents();
   void Append(AudioEvent e);
   AudioPlaybackInfo Info(const Playback& p) const;
+  // The kept copy of a label or clip name.
+  std::string_view Name(std::string_view text);
 
   std::unique_ptr<AudioDevice> device_;
   AudioBackend backend_ = AudioBackend::Null;
   std::unordered_map<AudioSourceId, Source> sources_;
   std::vector<std::unique_ptr<Playback>> playbacks_;
+  std::vector<std::unique_ptr<Playback>> freePlaybacks_;  // finished records, reused by NewPlayback
+  std::vector<Playback*> waiting_, waitingScratch_;      // RestoreVirtual's lists
   std::vector<Playback*> voiceOwner_;  // by voice index; nullptr when free
   AudioSourceId nextSourceId_ = 1;
   uint64_t nextSerial_ = 1;
@@ -224,8 +290,9 @@ class AudioMixer {
   Quaternion listenerRotation_;
   float masterVolume_ = 1;
   bool paused_ = false;
-  std::vector<AudioEvent> pendingEvents_;
-  std::deque<AudioEvent> history_;
+  std::vector<AudioEvent> pendingEvents_, pendingScratch_;
+  std::unordered_set<std::string, NameHash, std::equal_to<>> names_;
+  AudioHistory history_{kHistoryLimit};
 };
 
 // The devices themselves, for tests that build a mixer by hand.

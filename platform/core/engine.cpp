@@ -163,19 +163,26 @@ void Engine::RunDisable(Component& c) {
 }
 
 void Engine::OnObjectActivationChanged(SceneObject& root) {
-  // Collect the subtree first: hooks may change the tree.
-  std::vector<SceneObject*> tree;
+  // Collect the subtree first: hooks may change the tree. The lists are stacks shared with the
+  // calls that hooks make from here (an OnEnable that switches another object on): each call
+  // works on its own top part by index and cuts it off on the way out, so no call allocates once
+  // the stacks have grown to the deepest nesting seen.
+  const size_t treeBegin = activationTree_.size();
   root.VisitTree([&](SceneObject& o) {
-    tree.push_back(&o);
+    activationTree_.push_back(&o);
     return true;
   });
-  std::vector<std::pair<SceneObject*, bool>> changes;
-  for (SceneObject* o : tree) {
+  const size_t treeEnd = activationTree_.size();
+  const size_t changesBegin = activationChanges_.size();
+  for (size_t t = treeBegin; t < treeEnd; ++t) {
+    SceneObject* o = activationTree_[t];
     bool was = o->activeInHierarchy_;
     o->RefreshActiveInHierarchy();
-    if (was != o->activeInHierarchy_) changes.emplace_back(o, o->activeInHierarchy_);
+    if (was != o->activeInHierarchy_) activationChanges_.emplace_back(o, o->activeInHierarchy_);
   }
-  for (auto& [o, nowActive] : changes) {
+  const size_t changesEnd = activationChanges_.size();
+  for (size_t k = changesBegin; k < changesEnd; ++k) {
+    auto [o, nowActive] = activationChanges_[k];
     if (!nowActive) {
       for (size_t i = 0; i < o->components_.size(); ++i) RunDisable(*o->components_[i]);
     } else {
@@ -195,6 +202,8 @@ void Engine::OnObjectActivationChanged(SceneObject& root) {
       }
     }
   }
+  activationChanges_.resize(changesBegin);
+  activationTree_.resize(treeBegin);
 }
 
 void Engine::SetComponentEnabled(Component& c, bool on) {
@@ -481,7 +490,7 @@ RoutineHandle Engine::StartRoutine(Component& owner, Routine routine, std::strin
     LogWarning("Routine \"" + name + "\" could not start: \"" + owner.object().name() + "\" is inactive");
     return {};
   }
-  auto s = std::make_shared<RoutineState>();
+  auto s = NewRoutineState();
   s->id = nextRoutineId_++;
   s->owner = &owner;
   s->name = std::move(name);
@@ -572,8 +581,10 @@ void Engine::ResumeRoutines(bool physicsPhase) {
 }
 
 void Engine::SweepRoutines() {
-  // Frames are destroyed here, never while they run.
-  std::vector<std::shared_ptr<RoutineState>> finished;
+  // Frames are destroyed here, never while they run. The list is the engine's kept one, taken for
+  // the sweep (a frame's destructor that sweeps again gets an empty one).
+  std::vector<std::shared_ptr<RoutineState>> finished = std::move(sweptRoutines_);
+  finished.clear();
   std::erase_if(routines_, [&](const std::shared_ptr<RoutineState>& s) {
     if ((s->done || s->stopped) && !s->running) {
       finished.push_back(s);
@@ -591,6 +602,8 @@ void Engine::SweepRoutines() {
     s->condition = nullptr;
     s->awaited.reset();
   }
+  finished.clear();
+  sweptRoutines_ = std::move(finished);
 }
 
 // ---- Frame --------------------------------------------------------------------------------------

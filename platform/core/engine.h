@@ -257,6 +257,10 @@ class Engine {
   std::vector<std::unique_ptr<SceneObject>> detached_;
   UpdateList frameList_;
   std::vector<Component*> pendingStart_;
+  std::vector<std::shared_ptr<RoutineState>> sweptRoutines_;  // SweepRoutines' kept list
+  // Scratch stacks of OnObjectActivationChanged (the subtree, and the objects whose state changed).
+  std::vector<SceneObject*> activationTree_;
+  std::vector<std::pair<SceneObject*, bool>> activationChanges_;
   std::vector<std::pair<double, Ref<SceneObject>>> delayedDestroy_;
   std::vector<Ref<SceneObject>> destroyQueue_;
   std::vector<Component*> componentDestroyQueue_;

@@ -145,6 +145,12 @@ struct FieldInfo {
   std::string name;
   std::function<bool(void* self, const Value&, FieldContext&)> read;
   std::function<Value(const void* self)> write;
+  // Vector fields (Vector2, Vector3, Vector4): their components as floats, read and set without a
+  // Value (which would allocate its array), for code that touches a field every frame such as
+  // animation. floatCount is 0 and the functions empty for other types.
+  int floatCount = 0;
+  std::function<void(const void* self, float* out)> getFloats;
+  std::function<void(void* self, const float* in)> setFloats;
 };
 
 class TypeInfo {
@@ -227,6 +233,23 @@ class TypeBuilder {
       return FieldCodec<F>::Read(v, static_cast<T*>(self)->*member, ctx);
     };
     f.write = [member](const void* self) { return FieldCodec<F>::Write(static_cast<const T*>(self)->*member); };
+    if constexpr (std::is_same_v<F, Vector2> || std::is_same_v<F, Vector3> || std::is_same_v<F, Vector4>) {
+      f.floatCount = std::is_same_v<F, Vector2> ? 2 : std::is_same_v<F, Vector3> ? 3 : 4;
+      f.getFloats = [member](const void* self, float* out) {
+        const F& v = static_cast<const T*>(self)->*member;
+        out[0] = v.x;
+        out[1] = v.y;
+        if constexpr (!std::is_same_v<F, Vector2>) out[2] = v.z;
+        if constexpr (std::is_same_v<F, Vector4>) out[3] = v.w;
+      };
+      f.setFloats = [member](void* self, const float* in) {
+        F& v = static_cast<T*>(self)->*member;
+        v.x = in[0];
+        v.y = in[1];
+        if constexpr (!std::is_same_v<F, Vector2>) v.z = in[2];
+        if constexpr (std::is_same_v<F, Vector4>) v.w = in[3];
+      };
+    }
     // A later field of the same name (a derived type's) replaces an inherited one.
     for (auto& existing : info_.fields)
       if (existing.name == name) {

@@ -1,8 +1,88 @@
 #include "platform/core/routine.h"
 
+#include <algorithm>
+
 #include "platform/core/engine.h"
 
 namespace fl {
+namespace {
+
+// Free blocks by size class (multiples of 64 bytes), linked through their first bytes. A thread's
+// lists are given back to the heap when the thread ends; blocks freed after that go straight back.
+// The address sanitizer build allocates every block afresh, so that it still sees every misuse.
+constexpr std::size_t kBlockGranule = 64;
+constexpr std::size_t kBlockClasses = 33;  // up to 32 granules, 2 KB
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+struct BlockLists {
+  FreeBlock* heads[kBlockClasses] = {};
+  ~BlockLists();
+};
+thread_local BlockLists tBlockLists;
+thread_local bool tBlockListsGone = false;
+
+BlockLists::~BlockLists() {
+  tBlockListsGone = true;
+  for (FreeBlock*& head : heads)
+    while (head) ::operator delete(std::exchange(head, head->next));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kRecycleBlocks = false;
+#else
+constexpr bool kRecycleBlocks = true;
+#endif
+
+std::size_t BlockClass(std::size_t size) { return std::max<std::size_t>(1, (size + kBlockGranule - 1) / kBlockGranule); }
+
+// Routine states are shared (handles hold them), so they come with their control block from here.
+template <class T>
+struct RoutineBlockAllocator {
+  using value_type = T;
+  RoutineBlockAllocator() = default;
+  template <class U>
+  RoutineBlockAllocator(const RoutineBlockAllocator<U>&) {}
+  T* allocate(std::size_t n) { return static_cast<T*>(AllocateRoutineBlock(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) { FreeRoutineBlock(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const RoutineBlockAllocator<U>&) const {
+    return true;
+  }
+};
+
+}  // namespace
+
+void* AllocateRoutineBlock(std::size_t size) {
+  std::size_t c = BlockClass(size);
+  if (!kRecycleBlocks || c >= kBlockClasses) return ::operator new(size);
+  // Always the class's full size, so that any thread's list may take the block back.
+  if (tBlockListsGone) return ::operator new(c * kBlockGranule);
+  if (FreeBlock* b = tBlockLists.heads[c]) {
+    tBlockLists.heads[c] = b->next;
+    return b;
+  }
+  return ::operator new(c * kBlockGranule);
+}
+
+void FreeRoutineBlock(void* block, std::size_t size) {
+  if (!block) return;
+  std::size_t c = BlockClass(size);
+  if (!kRecycleBlocks || c >= kBlockClasses || tBlockListsGone) {
+    ::operator delete(block);
+    return;
+  }
+  auto* b = static_cast<FreeBlock*>(block);
+  b->next = tBlockLists.heads[c];
+  tBlockLists.heads[c] = b;
+}
+
+std::shared_ptr<RoutineState> NewRoutineState() {
+  return std::allocate_shared<RoutineState>(RoutineBlockAllocator<RoutineState>{});
+}
+
 namespace {
 RoutineState& StateOf(std::coroutine_handle<Routine::promise_type> h) { return *h.promise().state; }
 Engine& EngineOf(RoutineState& s) { return s.owner->engine(); }

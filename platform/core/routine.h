@@ -20,8 +20,12 @@
 //   and when its object is deactivated or destroyed. Stopping destroys the coroutine frame at the
 //   next safe point; a stopped routine never resumes.
 // - An exception escaping a routine is logged with the routine's name and ends that routine only.
+// - Coroutine frames and routine states take their memory from per-thread lists of blocks that
+//   earlier routines gave back (by size, up to 2 KB), so a routine started every shot allocates
+//   nothing once one of its size has run before.
 #pragma once
 
+#include <cstddef>
 #include <coroutine>
 #include <cstdint>
 #include <exception>
@@ -33,6 +37,10 @@
 namespace fl {
 
 class Component;
+
+// The block lists behind routine frames and states (see the contract above).
+void* AllocateRoutineBlock(std::size_t size);
+void FreeRoutineBlock(void* block, std::size_t size);
 struct RoutineState;
 
 class Routine {
@@ -41,6 +49,9 @@ class Routine {
     RoutineState* state = nullptr;
     std::coroutine_handle<> continuation;  // the routine that awaits this one, if nested
     std::exception_ptr error;
+
+    static void* operator new(std::size_t size) { return AllocateRoutineBlock(size); }
+    static void operator delete(void* frame, std::size_t size) { FreeRoutineBlock(frame, size); }
 
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
@@ -134,6 +145,10 @@ struct WaitWhile {
 };
 
 // Book-keeping of one started routine (engine-internal; exposed for the handle).
+struct RoutineState;
+// A new routine state, its memory from the routine block lists.
+std::shared_ptr<RoutineState> NewRoutineState();
+
 struct RoutineState {
   uint64_t id = 0;
   Component* owner = nullptr;

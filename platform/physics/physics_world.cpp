@@ -9,6 +9,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "platform/core/services.h"
+#include "platform/core/stable_sort.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/joint.h"
 #include "platform/physics/mesh_collider.h"
@@ -430,8 +431,7 @@ void PhysicsWorld::WriteBack() {
   for (const auto& m : moved_)
     if (static_cast<Rigidbody*>(m.user)->transform().parent()) nested = true;
   if (nested)
-    std::stable_sort(moved_.begin(), moved_.end(),
-                     [&](const phys::MovedBody& a, const phys::MovedBody& b) { return depth(a) < depth(b); });
+    StableSort(moved_, movedScratch_, [&](const phys::MovedBody& a, const phys::MovedBody& b) { return depth(a) < depth(b); });
   for (const auto& m : moved_) static_cast<Rigidbody*>(m.user)->transform().SetPositionAndRotation(m.pose.position, m.pose.rotation);
   for (const auto& m : moved_) {
     auto* rb = static_cast<Rigidbody*>(m.user);
@@ -446,13 +446,19 @@ void PhysicsWorld::DeliverEvents() {
   delivering_ = true;
   switchedOff_.clear();
   pendingBegins_.clear();
+  if (pendingBegins_.capacity() < 64) pendingBegins_.reserve(64);  // room for a busy step from the start
   for (const phys::PairEvent& e : events)
     if (e.type == phys::EventType::TriggerEnter || e.type == phys::EventType::ContactBegin)
-      pendingBegins_.insert(PairKey(e.a, e.b));
+      pendingBegins_.push_back(PairKey(e.a, e.b));
+  std::sort(pendingBegins_.begin(), pendingBegins_.end());
+  pendingBegins_.erase(std::unique(pendingBegins_.begin(), pendingBegins_.end()), pendingBegins_.end());
   for (size_t i = 0; i < events.size(); ++i) {
     const phys::PairEvent& e = events[i];
     bool begin = e.type == phys::EventType::TriggerEnter || e.type == phys::EventType::ContactBegin;
-    if (begin) pendingBegins_.erase(PairKey(e.a, e.b));
+    if (begin) {
+      auto sent = std::lower_bound(pendingBegins_.begin(), pendingBegins_.end(), PairKey(e.a, e.b));
+      if (sent != pendingBegins_.end() && *sent == PairKey(e.a, e.b)) pendingBegins_.erase(sent);
+    }
     DeliverOne(e, e.pointCount ? &points[e.firstPoint] : nullptr, false);
     // Ends caused by the handlers of this event (which may cause more).
     for (size_t k = 0; k < deferredEnds_.size(); ++k) {
@@ -469,7 +475,7 @@ void PhysicsWorld::DeliverEvents() {
 void PhysicsWorld::DeliverEnded(const std::vector<phys::PairEvent>& ended) {
   for (const phys::PairEvent& e : ended) {
     // The pair's begin is still waiting in this delivery: it will be dropped, so is its end.
-    if (delivering_ && pendingBegins_.count(PairKey(e.a, e.b))) continue;
+    if (delivering_ && std::binary_search(pendingBegins_.begin(), pendingBegins_.end(), PairKey(e.a, e.b))) continue;
     if (delivering_)
       deferredEnds_.push_back(e);
     else
@@ -504,16 +510,24 @@ void PhysicsWorld::DeliverOne(const phys::PairEvent& e, const phys::ContactPoint
     default:
       break;
   }
-  // Contacts: a's view first (normals towards a), then b's (flipped).
-  std::vector<ContactPoint> pointsA, pointsB;
-  pointsA.reserve(e.pointCount);
-  pointsB.reserve(e.pointCount);
-  for (uint32_t k = 0; k < e.pointCount && points; ++k) {
-    pointsA.push_back({points[k].point, points[k].normal, points[k].separation, a, b});
-    pointsB.push_back({points[k].point, -points[k].normal, points[k].separation, b, a});
+  // Contacts: a's view first (normals towards a), then b's (flipped). A pair rarely has more than
+  // a manifold's four points: those fit on the stack, so a delivery allocates nothing.
+  constexpr uint32_t kStackPoints = 16;
+  ContactPoint stackA[kStackPoints], stackB[kStackPoints];
+  std::vector<ContactPoint> heapA, heapB;
+  uint32_t count = points ? e.pointCount : 0;
+  if (count > kStackPoints) {
+    heapA.resize(count);
+    heapB.resize(count);
   }
-  Contact ca{a, b, sa.body, sb.body, e.relativeVelocity, pointsA};
-  Contact cb{b, a, sb.body, sa.body, -e.relativeVelocity, pointsB};
+  ContactPoint* pointsA = count > kStackPoints ? heapA.data() : stackA;
+  ContactPoint* pointsB = count > kStackPoints ? heapB.data() : stackB;
+  for (uint32_t k = 0; k < count; ++k) {
+    pointsA[k] = {points[k].point, points[k].normal, points[k].separation, a, b};
+    pointsB[k] = {points[k].point, -points[k].normal, points[k].separation, b, a};
+  }
+  Contact ca{a, b, sa.body, sb.body, e.relativeVelocity, std::span<const ContactPoint>(pointsA, count)};
+  Contact cb{b, a, sb.body, sa.body, -e.relativeVelocity, std::span<const ContactPoint>(pointsB, count)};
   switch (e.type) {
     case phys::EventType::ContactBegin:
       Tell(sa, [&](Component& c) { c.OnContactBegin(ca); });

@@ -104,10 +104,11 @@ class PhysicsWorld : public Physics, public Subsystem {
   // Event delivery state.
   bool delivering_ = false;
   std::unordered_set<const Collider*> switchedOff_;  // disabled during the current delivery
-  std::unordered_set<uint64_t> pendingBegins_;      // begins of the current delivery not yet sent
+  std::vector<uint64_t> pendingBegins_;             // begins of the current delivery not yet sent, sorted
   std::vector<phys::PairEvent> deferredEnds_;        // ends caused by a handler, sent after its event
   std::vector<ContactPoint> scratch_;
   std::vector<phys::MovedBody> moved_;
+  std::vector<phys::MovedBody> movedScratch_;  // StableSort's buffer for moved_
 };
 
 }  // namespace fl

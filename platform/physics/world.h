@@ -257,4 +257,8 @@ class World {
   std::unique_ptr<Impl> impl_;
 };
 
+// Blocks the physics engine has taken from the heap since the program started. The blocks it
+// gives back are kept and handed out again, so once a scene has warmed up this stays put.
+long long PhysicsHeapBlocks();
+
 }  // namespace fl::phys

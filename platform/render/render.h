@@ -181,6 +181,7 @@ class RenderSystem : public Subsystem {
   RenderSettings settings_;
   QualitySettings quality_;
   FrameScene scene_;
+  std::vector<int> cameraOrder_;  // RenderFrame's camera order, kept from frame to frame
   FrameStats stats_;
   std::string textureDirectory_;
   std::string pendingScreenshot_;

@@ -61,7 +61,7 @@ struct RenderSystem::Library {
   NameMap<Texture> textures;
   std::unordered_set<std::string> warnedMaterials;
   CameraPass pass;  // reused from camera to camera, frame to frame
-  std::deque<float> frameMs;
+  std::vector<float> frameMs;  // oldest first; a vector so that the window allocates only once
   std::vector<float> frameMsFlat;
   std::chrono::steady_clock::time_point lastPresent{};
 };
@@ -180,7 +180,8 @@ void RenderSystem::RenderFrame() {
   FrameStats stats;
   device_->BeginFrame(quality_);
   PassInputs in{&scene_, &settings_, &quality_, 0, 0};
-  for (int idx : CameraDrawOrder(scene_.cameras)) {
+  CameraDrawOrder(scene_.cameras, cameraOrder_);
+  for (int idx : cameraOrder_) {
     const CameraView& cam = scene_.cameras[idx];
     in.targetWidth = cam.targetTexture ? cam.targetTexture->width() : device_->drawableWidth();
     in.targetHeight = cam.targetTexture ? cam.targetTexture->height() : device_->drawableHeight();
@@ -220,8 +221,9 @@ bool RenderSystem::PumpEvents() {
 
 void RenderSystem::RecordFrameTime(float ms) {
   auto& h = library_->frameMs;
+  if (h.capacity() == 0) h.reserve(kFrameHistory + 1);
   h.push_back(ms);
-  while (h.size() > kFrameHistory) h.pop_front();
+  if (h.size() > kFrameHistory) h.erase(h.begin(), h.end() - kFrameHistory);
 }
 
 void RenderSystem::Present() {

@@ -49,6 +49,47 @@ struct UIDrawList {
   int screenWidth = 0;
   int screenHeight = 0;
   std::vector<UIDrawCommand> commands;
+
+  // Empties the list; the commands' storage is kept for Add, so that a list rebuilt every frame
+  // allocates nothing once it has held as many commands of each kind.
+  void Clear() {
+    for (UIDrawCommand& c : commands) (c.kind == UIDrawCommand::Kind::Text ? spareText_ : spareOther_).push_back(std::move(c));
+    commands.clear();
+  }
+  // A new command of that kind at the end, as a default one would be, on a cleared command's
+  // storage. A Text command keeps its old runs (their strings' storage): the caller writes them
+  // whole, as ParseRichTextInto does.
+  UIDrawCommand& Add(UIDrawCommand::Kind kind) {
+    bool text = kind == UIDrawCommand::Kind::Text;
+    std::vector<UIDrawCommand>& spare = text ? spareText_ : spareOther_;
+    if (spare.empty()) {
+      commands.emplace_back().kind = kind;
+      return commands.back();
+    }
+    UIDrawCommand& c = commands.emplace_back(std::move(spare.back()));
+    spare.pop_back();
+    std::vector<UIVertex> vertices = std::move(c.vertices);
+    std::vector<TextRun> runs = std::move(c.runs);
+    std::string source = std::move(c.source);
+    vertices.clear();
+    if (!text) runs.clear();
+    source.clear();
+    c = UIDrawCommand{};
+    c.kind = kind;
+    c.vertices = std::move(vertices);
+    c.runs = std::move(runs);
+    c.source = std::move(source);
+    return c;
+  }
+  // Takes back the last command added (one that turned out to draw nothing).
+  void DropLast() {
+    UIDrawCommand& c = commands.back();
+    (c.kind == UIDrawCommand::Kind::Text ? spareText_ : spareOther_).push_back(std::move(c));
+    commands.pop_back();
+  }
+
+ private:
+  std::vector<UIDrawCommand> spareText_, spareOther_;
 };
 
 }  // namespace fl

@@ -8,8 +8,7 @@
 namespace fl {
 
 void Image::Emit(UIDrawList& out, const GraphicFrame& frame) const {
-  UIDrawCommand cmd;
-  cmd.kind = UIDrawCommand::Kind::Triangles;
+  UIDrawCommand& cmd = out.Add(UIDrawCommand::Kind::Triangles);
   cmd.color = TintedColor();
   cmd.sprite = sprite.ptr;
   cmd.source = frame.source;
@@ -41,8 +40,7 @@ void Image::Emit(UIDrawList& out, const GraphicFrame& frame) const {
       AppendFilled(cmd.vertices, r, fillMethod, fillOrigin, fillAmount(), fillClockwise);
       break;
   }
-  if (cmd.vertices.empty()) return;
-  out.commands.push_back(std::move(cmd));
+  if (cmd.vertices.empty()) out.DropLast();
 }
 
 void Image::Describe(TypeBuilder<Image>& t) {

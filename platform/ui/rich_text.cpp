@@ -67,22 +67,43 @@ std::optional<Color> ParseRichTextColor(std::string_view colour) {
 
 std::vector<TextRun> ParseRichText(std::string_view text, Color baseColor, bool richText, bool bold) {
   std::vector<TextRun> runs;
+  ParseRichTextInto(runs, text, baseColor, richText, bold);
+  return runs;
+}
+
+void ParseRichTextInto(std::vector<TextRun>& runs, std::string_view text, Color baseColor, bool richText, bool bold) {
   Style base{baseColor, bold, false, 0};
-  std::vector<std::pair<TagKind, Style>> open;  // each open tag with the style it replaced
+  // Working lists kept per thread, so that text parsed every frame allocates nothing.
+  thread_local std::vector<std::pair<TagKind, Style>> openScratch;
+  thread_local std::string pendingScratch;
+  std::vector<std::pair<TagKind, Style>>& open = openScratch;  // each open tag with the style it replaced
+  std::string& pending = pendingScratch;
+  open.clear();
+  pending.clear();
   Style style = base;
-  std::string pending;
+  size_t used = 0;  // runs written so far; the rest of `runs` is old storage
 
   auto flush = [&] {
     if (pending.empty()) return;
-    if (!runs.empty()) {
-      TextRun& last = runs.back();
+    if (used > 0) {
+      TextRun& last = runs[used - 1];
       if (last.color == style.color && last.bold == style.bold && last.italic == style.italic && last.size == style.size) {
         last.text += pending;
         pending.clear();
         return;
       }
     }
-    runs.push_back({pending, style.color, style.bold, style.italic, style.size});
+    if (used < runs.size()) {
+      TextRun& r = runs[used];
+      r.text.assign(pending);
+      r.color = style.color;
+      r.bold = style.bold;
+      r.italic = style.italic;
+      r.size = style.size;
+    } else {
+      runs.push_back({pending, style.color, style.bold, style.italic, style.size});
+    }
+    ++used;
     pending.clear();
   };
 
@@ -164,7 +185,7 @@ std::vector<TextRun> ParseRichText(std::string_view text, Color baseColor, bool 
     pending += text[i++];
   }
   flush();
-  return runs;
+  runs.resize(used);
 }
 
 }  // namespace fl

@@ -37,6 +37,9 @@ struct TextRun {
 };
 
 std::vector<TextRun> ParseRichText(std::string_view text, Color baseColor, bool richText, bool bold = false);
+// The same runs written over `runs`, reusing its elements (and their strings' storage).
+void ParseRichTextInto(std::vector<TextRun>& runs, std::string_view text, Color baseColor, bool richText,
+                       bool bold = false);
 
 // A colour by rich-text name or "#rrggbb(aa)"; nullopt when it is neither.
 std::optional<Color> ParseRichTextColor(std::string_view colour);

@@ -11,11 +11,10 @@ std::vector<TextRun> Text::Runs() const {
 
 void Text::Emit(UIDrawList& out, const GraphicFrame& frame) const {
   if (text.empty()) return;
-  UIDrawCommand cmd;
-  cmd.kind = UIDrawCommand::Kind::Text;
+  UIDrawCommand& cmd = out.Add(UIDrawCommand::Kind::Text);
   cmd.color = TintedColor();
   cmd.rect = frame.drawRect;
-  cmd.runs = Runs();
+  ParseRichTextInto(cmd.runs, text, TintedColor(), richText, fontStyle == FontStyle::Bold || (font && font->bold));
   for (TextRun& r : cmd.runs)
     if (r.size > 0) r.size *= frame.scale;
   cmd.fontPixels = static_cast<float>(fontSize) * frame.scale;
@@ -23,8 +22,7 @@ void Text::Emit(UIDrawList& out, const GraphicFrame& frame) const {
   cmd.lineSpacing = lineSpacing;
   cmd.wrap = wrap;
   cmd.source = frame.source;
-  if (cmd.runs.empty()) return;
-  out.commands.push_back(std::move(cmd));
+  if (cmd.runs.empty()) out.DropLast();
 }
 
 void Text::Describe(TypeBuilder<Text>& t) {

@@ -105,8 +105,9 @@ void UISystem::Layout() {
     screenWidth_ = input->screenWidth();
     screenHeight_ = input->screenHeight();
   }
-  elements_.clear();
-  std::vector<Canvas*> roots;
+  usedElements_ = 0;
+  std::vector<Canvas*>& roots = rootCanvases_;
+  roots.clear();
   for (Canvas* c : canvases_) {
     if (!c->isActiveAndEnabled()) continue;
     bool nested = false;
@@ -131,7 +132,20 @@ void UISystem::Layout() {
     c->SetLayout(scale, size);
     Visit(c->object(), {0, 0, size.x, size.y}, c, scale, -1, true);
   }
+  elements_.resize(usedElements_);
 }
+
+namespace {
+// SceneObject::Path written over `out`, which keeps its storage.
+void WritePath(const SceneObject& o, std::string& out) {
+  if (const Transform* parent = o.transform().parent())
+    WritePath(parent->object(), out);
+  else
+    out.clear();
+  out += '/';
+  out += o.name();
+}
+}  // namespace
 
 void UISystem::Visit(SceneObject& o, const Rect& parentRect, Canvas* canvas, float scale, int parent, bool isRoot) {
   if (!o.activeInHierarchy() || o.IsDestroyed()) return;
@@ -140,15 +154,21 @@ void UISystem::Visit(SceneObject& o, const Rect& parentRect, Canvas* canvas, flo
   Rect sr{r.x * scale, r.y * scale, r.width * scale, r.height * scale};
   if (rt) rt->SetLayout(r, sr);
 
-  UIElement e;
+  // Elements are rewritten in place from frame to frame, so that their lists keep their storage.
+  size_t index = usedElements_++;
+  if (index == elements_.size()) elements_.emplace_back();
+  UIElement& e = elements_[index];
   e.object = &o;
   e.canvas = canvas;
   e.parent = parent;
   e.rect = r;
   e.screenRect = sr;
   e.scale = scale;
-  for (Graphic* g : o.GetComponents<Graphic>())
-    if (g->enabled()) e.graphics.push_back(g);
+  e.graphics.clear();
+  e.handler = nullptr;
+  e.handlerComponent = nullptr;
+  for (auto& c : o.components())
+    if (auto* g = dynamic_cast<Graphic*>(c.get()); g && !c->IsDestroyed() && g->enabled()) e.graphics.push_back(g);
   for (auto& c : o.components()) {
     if (c->IsDestroyed() || !c->enabled()) continue;
     if (auto* h = dynamic_cast<PointerHandler*>(c.get())) {
@@ -157,10 +177,12 @@ void UISystem::Visit(SceneObject& o, const Rect& parentRect, Canvas* canvas, flo
       break;
     }
   }
-  if (!e.graphics.empty() || e.handler) e.path = o.Path();
-  int index = static_cast<int>(elements_.size());
-  elements_.push_back(std::move(e));
-  for (Transform* child : o.transform().children()) Visit(child->object(), r, canvas, scale, index, false);
+  if (!e.graphics.empty() || e.handler)
+    WritePath(o, e.path);
+  else
+    e.path.clear();
+  for (Transform* child : o.transform().children())
+    Visit(child->object(), r, canvas, scale, static_cast<int>(index), false);
 }
 
 int UISystem::HitElement(Vector2 p) const {
@@ -285,7 +307,7 @@ void UISystem::OnFrameBegin(Engine&) {
 }
 
 void UISystem::BuildDrawList() {
-  drawList_.commands.clear();
+  drawList_.Clear();
   drawList_.screenWidth = screenWidth_;
   drawList_.screenHeight = screenHeight_;
   for (auto& e : elements_)

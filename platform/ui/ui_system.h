@@ -98,6 +98,8 @@ class UISystem final : public Subsystem {
   Overlay overlay_;
   std::vector<Canvas*> canvases_;
   std::vector<UIElement> elements_;
+  size_t usedElements_ = 0;            // elements written by the current Layout
+  std::vector<Canvas*> rootCanvases_;  // Layout's list, kept from frame to frame
   std::unordered_map<int, Owner> owners_;
   UIDrawList drawList_;
   int screenWidth_ = 1280;

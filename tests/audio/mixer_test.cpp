@@ -490,5 +490,48 @@ TEST(AudioMixerCreate, TheNullBackendNeedsNoDevice) {
   EXPECT_EQ(mixer->voiceCount(), 4);
 }
 
+TEST_F(NullMixer, TheHistoryKeepsTheNewestEventsOldestFirstAndTheirNamesOutliveTheSource) {
+  AudioSourceId s = mixer->CreateSource("/Range/Rifle/Muzzle/ShotSound");
+  mixer->Play(s, quarter);
+  mixer->SetSourceLabel(s, "/Range/Rifle/Muzzle/Relabelled");
+  mixer->Play(s, quarter);  // cuts the first: a Stop, then a Start
+  mixer->DestroySource(s);
+  ASSERT_EQ(mixer->history().size(), 4u);
+  EXPECT_EQ(mixer->history()[0].label, "/Range/Rifle/Muzzle/ShotSound") << "a line keeps the label of its time";
+  EXPECT_EQ(mixer->history()[0].clip, "quarter");
+  EXPECT_EQ(mixer->history()[1].kind, AudioEventKind::Stop);
+  EXPECT_EQ(mixer->history()[1].label, "/Range/Rifle/Muzzle/Relabelled");
+  EXPECT_EQ(mixer->history()[2].label, "/Range/Rifle/Muzzle/Relabelled");
+  EXPECT_EQ(mixer->history()[3].kind, AudioEventKind::Stop);
+  EXPECT_EQ(mixer->history()[3].label, "/Range/Rifle/Muzzle/Relabelled") << "readable after the source is gone";
+
+  // Past the limit the oldest lines go, one for one, and the order stays oldest first.
+  AudioSourceId t = mixer->CreateSource("filler");
+  const size_t limit = AudioMixer::kHistoryLimit;
+  for (size_t i = 0; i < limit; ++i) {
+    mixer->Play(t, quarter);
+    mixer->Update(0.001);
+  }
+  const AudioHistory& h = mixer->history();
+  ASSERT_EQ(h.size(), limit);
+  size_t count = 0;
+  double previous = -1;
+  for (const AudioEvent& e : h) {
+    EXPECT_GE(e.dspTime, previous);
+    previous = e.dspTime;
+    EXPECT_EQ(e.label, "filler");
+    ++count;
+  }
+  EXPECT_EQ(count, limit);
+  EXPECT_EQ(h.back().kind, AudioEventKind::Start);
+  EXPECT_DOUBLE_EQ(h.back().dspTime, mixer->dspTime() - 0.001);
+  EXPECT_EQ(&h.front(), &h[0]);
+  mixer->ClearHistory();
+  EXPECT_TRUE(mixer->history().empty());
+  mixer->Stop(t);
+  ASSERT_EQ(mixer->history().size(), 1u);
+  EXPECT_EQ(mixer->history().back().kind, AudioEventKind::Stop);
+}
+
 }  // namespace
 }  // namespace fl::test

@@ -20,6 +20,7 @@
 namespace fl::phys {
 
 World::Impl::Impl() {
+  static_cast<void>(BulletMemoryInstalled());  // keeps world_memory.cpp (and its hook) in every program
   for (auto& row : layerCollides) row = ~0u;
   world = std::make_unique<DynamicsWorld>(this);
   filter = std::make_unique<LayerFilter>(this);

@@ -1,6 +1,8 @@
 // Bullet backend of fl::phys::World: stepping, contact and trigger events, contact points.
 #include "platform/physics/bullet/world_internal.h"
 
+#include "platform/core/stable_sort.h"
+
 namespace fl::phys {
 
 void World::Impl::SnapshotBodies() {
@@ -61,7 +63,13 @@ void World::Impl::CollectEvents() {
   entries.clear();
   rawPoints.clear();
   current.clear();
-  for (auto& g : groups) g.clear();
+  // Room for the events of a busy step from the start, so that a new peak later in a run (a
+  // burst of cases landing at once) does not grow the lists mid-game.
+  constexpr size_t kEventRoom = 64;
+  for (auto& g : groups) {
+    g.clear();
+    if (g.capacity() < kEventRoom) g.reserve(kEventRoom);
+  }
   std::vector<ContactPointData>& raw = rawPoints;
   int n = dispatcher.getNumManifolds();
   for (int i = 0; i < n; ++i) {
@@ -92,7 +100,7 @@ void World::Impl::CollectEvents() {
       raw.push_back(cp);
     }
   }
-  std::stable_sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) { return x.touch < y.touch; });
+  StableSort(entries, entriesScratch, [](const Entry& x, const Entry& y) { return x.touch < y.touch; });
 
   // Merge entries of the same pair (several manifolds) into one current-touch list.
   for (uint32_t i = 0; i < entries.size(); ++i) {

@@ -198,6 +198,9 @@ using namespace detail;
 
 class DynamicsWorld;
 
+// True once Bullet allocates through the recycling hook of world_memory.cpp (installed at start-up).
+bool BulletMemoryInstalled();
+
 struct World::Impl {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
@@ -229,6 +232,7 @@ struct World::Impl {
   std::vector<Touch> touching;  // pairs touching after the last step, sorted
   // Scratch of CollectEvents, kept to reuse their storage.
   std::vector<Entry> entries;
+  std::vector<Entry> entriesScratch;  // StableSort's buffer for entries
   std::vector<ContactPointData> rawPoints;
   std::vector<Current> current;
   std::vector<PairEvent> groups[6];

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory_resource>
 #include <numeric>
 #include <unordered_map>
 
+#include "platform/core/stable_sort.h"
 #include "platform/render/view_math.h"
 
 namespace fl {
@@ -25,6 +27,22 @@ struct BatchKeyHash {
     return h ^ (static_cast<size_t>(k.receiveShadows) << 1) ^ static_cast<size_t>(k.decal);
   }
 };
+
+// The working lists of BuildCameraPass, kept from pass to pass (per thread) so that building a
+// pass allocates nothing once they have grown to the scene: the maps' nodes come back to the pool
+// when they are cleared and are handed out again by the next pass.
+struct PassScratch {
+  std::pmr::unsynchronized_pool_resource pool;
+  std::pmr::unordered_map<BatchKey, int, BatchKeyHash> batchOf{&pool};
+  std::pmr::unordered_map<const Mesh*, int> casterOf{&pool};
+  std::vector<std::pair<int, int>> opaqueRefs;  // (batch, draw index)
+  std::vector<std::pair<int, int>> casterRefs;  // (caster batch, draw index)
+  std::vector<std::pair<float, const LightDesc*>> lights, lightsSorted;
+  std::vector<InstanceBatch> opaqueSorted;
+  std::vector<TransparentItem> transparentSorted;
+  std::vector<int> orderSorted;
+};
+thread_local PassScratch tScratch;
 
 Bounds ParticleBounds(const ParticleDraw& p) {
   Bounds b{{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
@@ -60,7 +78,8 @@ Bounds LineBounds(const LineDraw& l) {
 
 void ChooseLights(const FrameScene& scene, const Frustum& frustum, Vector3 eye, CameraPass& out) {
   float sunIntensity = 0;
-  std::vector<std::pair<float, const LightDesc*>> local;
+  std::vector<std::pair<float, const LightDesc*>>& local = tScratch.lights;
+  local.clear();
   for (const LightDesc& l : scene.lights) {
     if (l.intensity <= 0) continue;
     if (l.type == LightType::Directional) {
@@ -75,7 +94,7 @@ void ChooseLights(const FrameScene& scene, const Frustum& frustum, Vector3 eye, 
     float score = l.intensity * l.range / (1.0f + std::max(0.0f, d - l.range));
     local.emplace_back(score, &l);
   }
-  std::stable_sort(local.begin(), local.end(), [](auto& a, auto& b) { return a.first > b.first; });
+  StableSort(local, tScratch.lightsSorted, [](auto& a, auto& b) { return a.first > b.first; });
   for (size_t i = 0; i < local.size() && static_cast<int>(i) < kMaxPassLights; ++i)
     out.lights.push_back(local[i].second);
 }
@@ -153,17 +172,28 @@ void CameraPass::Clear() {
   terrains.clear();
   sun = nullptr;
   lights.clear();
+  // A fresh shadow setup that keeps the caster lists' storage.
+  std::vector<InstanceBatch> casters = std::move(shadow.casters);
+  std::vector<const TerrainDraw*> terrainCasters = std::move(shadow.terrainCasters);
+  casters.clear();
+  terrainCasters.clear();
   shadow = ShadowSetup{};
+  shadow.casters = std::move(casters);
+  shadow.terrainCasters = std::move(terrainCasters);
   settings = nullptr;
   visibleItems = 0;
 }
 
 std::vector<int> CameraDrawOrder(const std::vector<CameraView>& cameras) {
-  std::vector<int> order(cameras.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int a, int b) { return cameras[a].depth < cameras[b].depth; });
+  std::vector<int> order;
+  CameraDrawOrder(cameras, order);
   return order;
+}
+
+void CameraDrawOrder(const std::vector<CameraView>& cameras, std::vector<int>& order) {
+  order.resize(cameras.size());
+  std::iota(order.begin(), order.end(), 0);
+  StableSort(order, tScratch.orderSorted, [&](int a, int b) { return cameras[a].depth < cameras[b].depth; });
 }
 
 void BuildCameraPass(const PassInputs& in, const CameraView& cam, CameraPass& out) {
@@ -190,10 +220,14 @@ void BuildCameraPass(const PassInputs& in, const CameraView& cam, CameraPass& ou
   if (out.shadow.enabled) shadowFrustum = Frustum::FromMatrix(out.shadow.viewProjection);
 
   // Visible opaque items get a batch; shadow casters a caster batch (by mesh only).
-  std::unordered_map<BatchKey, int, BatchKeyHash> batchOf;
-  std::unordered_map<const Mesh*, int> casterOf;
-  std::vector<std::pair<int, int>> opaqueRefs;  // (batch, draw index)
-  std::vector<std::pair<int, int>> casterRefs;  // (caster batch, draw index)
+  auto& batchOf = tScratch.batchOf;
+  auto& casterOf = tScratch.casterOf;
+  auto& opaqueRefs = tScratch.opaqueRefs;  // (batch, draw index)
+  auto& casterRefs = tScratch.casterRefs;  // (caster batch, draw index)
+  batchOf.clear();
+  casterOf.clear();
+  opaqueRefs.clear();
+  casterRefs.clear();
   for (int i = 0; i < static_cast<int>(scene.draws.size()); ++i) {
     const DrawItem& d = scene.draws[i];
     if (!d.mesh || !d.material || d.mesh->data().indices.empty()) continue;
@@ -230,7 +264,7 @@ void BuildCameraPass(const PassInputs& in, const CameraView& cam, CameraPass& ou
 
   // Lay the instances out batch after batch: opaque first, then the shadow casters. Decals come
   // after the other opaque batches so that they land on what is already drawn.
-  std::stable_sort(out.opaque.begin(), out.opaque.end(), [](const InstanceBatch& a, const InstanceBatch& b) {
+  StableSort(out.opaque, tScratch.opaqueSorted, [](const InstanceBatch& a, const InstanceBatch& b) {
     if (a.decal != b.decal) return !a.decal;
     if (a.material != b.material) return a.material < b.material;
     return a.mesh < b.mesh;
@@ -291,8 +325,8 @@ void BuildCameraPass(const PassInputs& in, const CameraView& cam, CameraPass& ou
     out.transparent.push_back({TransparentItem::Kind::Line, static_cast<int>(out.lines.size()) - 1,
                                Vector3::Distance(cam.position, wb.Center())});
   }
-  std::stable_sort(out.transparent.begin(), out.transparent.end(),
-                   [](const TransparentItem& a, const TransparentItem& b) { return a.distance > b.distance; });
+  StableSort(out.transparent, tScratch.transparentSorted,
+             [](const TransparentItem& a, const TransparentItem& b) { return a.distance > b.distance; });
 }
 
 int CountPassDrawCalls(const CameraPass& pass) {

@@ -22,5 +22,7 @@ int CountPassDrawCalls(const CameraPass& pass);
 
 // Orders cameras for drawing: by depth, ties in submission order.
 std::vector<int> CameraDrawOrder(const std::vector<CameraView>& cameras);
+// The same, written over `order` (which keeps its storage from frame to frame).
+void CameraDrawOrder(const std::vector<CameraView>& cameras, std::vector<int>& order);
 
 }  // namespace fl
