@@ -2,6 +2,7 @@
 // at the start of an engagement, taunts no closer together than tauntDelay after it; without alert
 // clips the taunts start at once, and a taunt chance of 0 leaves only the alert.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/npc/npc_fixture.h"
@@ -16,14 +17,14 @@ struct VoiceLine {
 
 class VoiceTest : public NpcTest {
  protected:
-  static bool IsVoice(const std::string& clip) {
+  static bool IsVoice(std::string_view clip) {
     return clip.rfind("alert_npc_", 0) == 0 || clip.rfind("taunt_npc_", 0) == 0;
   }
   // Voice lines started since the last call, on the audio clock.
   std::vector<VoiceLine> TakeVoiceLines() {
     std::vector<VoiceLine> lines;
     for (const AudioEvent& e : audio->mixer().history())
-      if (e.kind == AudioEventKind::Start && IsVoice(e.clip)) lines.push_back({e.dspTime, e.clip});
+      if (e.kind == AudioEventKind::Start && IsVoice(e.clip)) lines.push_back({e.dspTime, std::string(e.clip)});
     audio->mixer().ClearHistory();
     return lines;
   }
