@@ -186,7 +186,13 @@ class AudioMixer {
   struct Source {
     AudioSourceSettings settings;
     std::string label;
+    bool live = false;
   };
+  // Sources by id, looked up every frame for every source and playback: a direct index.
+  Source* FindSource(AudioSourceId id) { return id < sources_.size() && sources_[id].live ? &sources_[id] : nullptr; }
+  const Source* FindSource(AudioSourceId id) const {
+    return id < sources_.size() && sources_[id].live ? &sources_[id] : nullptr;
+  }
 
   Playback* MainOf(AudioSourceId id) const;
   Playback& NewPlayback(AudioSourceId id, std::shared_ptr<const AudioClip> clip, bool oneShot);
@@ -213,7 +219,7 @@ class AudioMixer {
 
   std::unique_ptr<AudioDevice> device_;
   AudioBackend backend_ = AudioBackend::Null;
-  std::unordered_map<AudioSourceId, Source> sources_;
+  std::vector<Source> sources_;  // by id (0 unused); a destroyed source's slot stays dead
   std::vector<std::unique_ptr<Playback>> playbacks_;
   std::vector<Playback*> voiceOwner_;  // by voice index; nullptr when free
   AudioSourceId nextSourceId_ = 1;
