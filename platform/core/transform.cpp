@@ -59,11 +59,6 @@ void Transform::UpdateWorld() const {
   dirty_ = false;
 }
 
-uint64_t Transform::version() const {
-  if (dirty_) UpdateWorld();
-  return version_;
-}
-
 void Transform::SetLocalPosition(Vector3 p) {
   localPosition_ = p;
   LocalChanged();

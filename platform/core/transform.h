@@ -82,7 +82,10 @@ class Transform {
   void SetParent(Transform* newParent, bool keepWorldPose = true);
 
   // Reading the version brings the world pose up to date.
-  uint64_t version() const;
+  uint64_t version() const {
+    if (dirty_) UpdateWorld();
+    return version_;
+  }
 
  private:
   friend class SceneObject;
