@@ -51,6 +51,7 @@ void NPCAttack::OnEnable() {
   FPSPlayer* player = playerObj ? playerObj->GetComponent<FPSPlayer>() : nullptr;
   if (player && player->weaponObj) WeaponEffectsComponent = player->weaponObj->GetComponent<fl::WeaponEffects>();
   if (!WeaponEffectsComponent) WeaponEffectsComponent = engine().FindObjectOfType<fl::WeaponEffects>();
+  effectsSearchedAgain = false;
   shootStartTime = -2 * fireRate;
 }
 
@@ -130,8 +131,12 @@ void NPCAttack::FireOneShot() {
   Vector3 toTarget = targetPos - rayOrigin;
   float length = toTarget.Magnitude();
   targetDir = length > 0 ? toTarget / length : transform().forward();
-  // An NPC enabled before the effects object was made looks once more.
-  if (!WeaponEffectsComponent) WeaponEffectsComponent = engine().FindObjectOfType<fl::WeaponEffects>();
+  // An NPC enabled before the effects object was made looks once more, at its first shot; a scene
+  // without effects is not searched again at every shot (a search visits every object).
+  if (!WeaponEffectsComponent && !effectsSearchedAgain) {
+    WeaponEffectsComponent = engine().FindObjectOfType<fl::WeaponEffects>();
+    effectsSearchedAgain = true;
+  }
   fl::WeaponEffects* effects = WeaponEffectsComponent.get();
   if (effects && muzzleFlashTransform)
     effects->BulletTracers(targetDir, muzzleFlashTransform->position(), -3, 0, false);

@@ -52,6 +52,7 @@ class NPCAttack : public fl::Component {
   fl::Ref<fl::AudioSource> aSource;
   fl::Ref<fl::WeaponEffects> WeaponEffectsComponent;  // the scene's impact effects; optional
   fl::Transform* muzzleFlashTransform = nullptr;      // the flash's transform, the tracers' origin
+  bool effectsSearchedAgain = false;                  // the first shot's second look for the effects
 
   // ---- State ----
   float shootStartTime = 0;

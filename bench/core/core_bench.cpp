@@ -1,6 +1,7 @@
 // Frame cost of the object model, routine resumption and scene loading.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
+#include "platform/core/transform.h"
 
 namespace fl {
 
@@ -78,6 +80,75 @@ void BM_Load1000ObjectScene(benchmark::State& state) {
   fs::remove_all(root);
 }
 BENCHMARK(BM_Load1000ObjectScene)->Unit(benchmark::kMillisecond);
+
+
+// Soldier-shaped transform trees (the Soldier template's shape: a root, hips, six body parts under
+// them at depth 2-4, 20 mesh leaves, a gun), moved as in combat every frame: the root by its
+// navigation agent, the seven body parts by the animator, then read as the physics sync reads
+// them (versions, world poses of the parts) and as the renderer's gather reads them (the leaves'
+// world matrices). Per item: one soldier's transforms for one frame.
+struct SoldierTree {
+  Transform* root = nullptr;
+  std::vector<Transform*> parts;   // animated, with rigid bodies
+  std::vector<Transform*> leaves;  // mesh renderers
+};
+
+SoldierTree MakeSoldierTree(Engine& engine) {
+  SoldierTree s;
+  auto child = [&](Transform* parent, const char* name, Vector3 at) {
+    Transform& t = engine.CreateObject(name)->transform();
+    t.SetParent(parent, false);
+    t.SetLocalPosition(at);
+    return &t;
+  };
+  s.root = &engine.CreateObject("Soldier")->transform();
+  Transform* hips = child(s.root, "Hips", {0, 1, 0});
+  Transform* torso = child(hips, "Torso", {0, 0.3f, 0});
+  Transform* head = child(torso, "Head", {0, 0.5f, 0});
+  Transform* leftArm = child(torso, "LeftArm", {-0.3f, 0.4f, 0});
+  Transform* rightArm = child(torso, "RightArm", {0.3f, 0.4f, 0});
+  Transform* leftLeg = child(hips, "LeftLeg", {-0.15f, -0.1f, 0});
+  Transform* rightLeg = child(hips, "RightLeg", {0.15f, -0.1f, 0});
+  s.parts = {hips, torso, head, leftArm, rightArm, leftLeg, rightLeg};
+  Transform* gun = child(rightArm, "Gun", {0, -0.3f, 0.2f});
+  const std::pair<Transform*, int> leafCounts[] = {{hips, 1}, {torso, 4}, {head, 4}, {leftArm, 2},
+                                                   {rightArm, 2}, {gun, 5}, {leftLeg, 2}, {rightLeg, 2}};
+  for (auto [parent, n] : leafCounts)
+    for (int i = 0; i < n; ++i) s.leaves.push_back(child(parent, "Leaf", {0.01f * static_cast<float>(i), 0.05f, 0}));
+  return s;
+}
+
+void BM_SoldierTransformsInCombat(benchmark::State& state) {
+  SetLogToStderr(false);
+  EngineLoop engine;
+  std::vector<SoldierTree> soldiers;
+  for (int64_t i = 0; i < state.range(0); ++i) soldiers.push_back(MakeSoldierTree(engine));
+  std::vector<uint64_t> seen(soldiers.size() * 7);
+  float t = 0;
+  for (auto _ : state) {
+    t += 1.0f / 60.0f;
+    for (size_t i = 0; i < soldiers.size(); ++i) {
+      SoldierTree& s = soldiers[i];
+      s.root->SetPositionAndRotation({static_cast<float>(i) + t, 0, t}, Quaternion::Euler(0, 10 * t, 0));
+      for (size_t p = 0; p < s.parts.size(); ++p)
+        s.parts[p]->SetLocalRotation(Quaternion::Euler(5 * std::sin(t + static_cast<float>(p)), 0, 0));
+    }
+    for (size_t i = 0; i < soldiers.size(); ++i)
+      for (size_t p = 0; p < 7; ++p) {
+        Transform& part = *soldiers[i].parts[p];
+        uint64_t v = part.version();
+        if (v != seen[i * 7 + p]) {
+          seen[i * 7 + p] = v;
+          benchmark::DoNotOptimize(part.position());
+          benchmark::DoNotOptimize(part.rotation());
+        }
+      }
+    for (SoldierTree& s : soldiers)
+      for (Transform* leaf : s.leaves) benchmark::DoNotOptimize(leaf->localToWorld().m[3][0]);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SoldierTransformsInCombat)->Arg(30)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace fl

@@ -132,35 +132,38 @@ void AudioMixer::SetPaused(bool paused) {
 
 AudioSourceId AudioMixer::CreateSource(std::string label) {
   AudioSourceId id = nextSourceId_++;
+  if (sources_.size() <= id) sources_.resize(id + 1);
   sources_[id].label = Name(label);
+  sources_[id].live = true;
   return id;
 }
 
 void AudioMixer::DestroySource(AudioSourceId id) {
-  if (!sources_.count(id)) return;
+  Source* source = FindSource(id);
+  if (!source) return;
   Stop(id);
-  sources_.erase(id);
+  *source = Source{};  // ids are not reused: the slot stays dead
 }
 
 void AudioMixer::SetSource(AudioSourceId id, const AudioSourceSettings& settings) {
-  auto it = sources_.find(id);
-  if (it == sources_.end()) return;
+  Source* source = FindSource(id);
+  if (!source) return;
   // Positions so far ran at the old pitch.
-  double now = dspTime();
-  if (ClampPitch(settings.pitch) != ClampPitch(it->second.settings.pitch))
+  if (ClampPitch(settings.pitch) != ClampPitch(source->settings.pitch)) {
+    double now = dspTime();
     for (auto& p : playbacks_)
       if (p->source == id && !p->finished) Settle(*p, now);
-  it->second.settings = settings;
+  }
+  source->settings = settings;
 }
 
 void AudioMixer::SetSourceLabel(AudioSourceId id, std::string label) {
-  auto it = sources_.find(id);
-  if (it != sources_.end()) it->second.label = Name(label);
+  if (Source* source = FindSource(id)) source->label = Name(label);
 }
 
 const AudioSourceSettings* AudioMixer::source(AudioSourceId id) const {
-  auto it = sources_.find(id);
-  return it == sources_.end() ? nullptr : &it->second.settings;
+  const Source* source = FindSource(id);
+  return source ? &source->settings : nullptr;
 }
 
 AudioMixer::Playback* AudioMixer::MainOf(AudioSourceId id) const {
@@ -189,7 +192,7 @@ AudioMixer::Playback& AudioMixer::NewPlayback(AudioSourceId id, std::shared_ptr<
 }
 
 void AudioMixer::Play(AudioSourceId id, std::shared_ptr<const AudioClip> clip) {
-  if (!sources_.count(id) || !Playable(clip)) return;
+  if (!FindSource(id) || !Playable(clip)) return;
   double now = dspTime();
   // Play cuts the main sound and any sound still playing out under a scheduled one.
   for (auto& p : playbacks_)
@@ -206,7 +209,7 @@ void AudioMixer::Play(AudioSourceId id, std::shared_ptr<const AudioClip> clip) {
 }
 
 void AudioMixer::PlayScheduled(AudioSourceId id, std::shared_ptr<const AudioClip> clip, double time) {
-  if (!sources_.count(id) || !Playable(clip)) return;
+  if (!FindSource(id) || !Playable(clip)) return;
   double now = dspTime();
   // A time in the past starts the sound at once, from its beginning.
   double startAt = std::isfinite(time) ? std::max(time, now) : now;
@@ -236,7 +239,7 @@ void AudioMixer::SetScheduledEndTime(AudioSourceId id, double time) {
 }
 
 void AudioMixer::PlayOneShot(AudioSourceId id, std::shared_ptr<const AudioClip> clip, float volumeScale) {
-  if (!sources_.count(id) || !Playable(clip)) return;
+  if (!FindSource(id) || !Playable(clip)) return;
   double now = dspTime();
   Playback& p = NewPlayback(id, std::move(clip), true);
   p.volumeScale = std::isfinite(volumeScale) ? std::max(0.0f, volumeScale) : 0.0f;
@@ -374,8 +377,8 @@ int AudioMixer::voicesInUse() const {
 }
 
 int AudioMixer::PriorityOf(const Playback& p) const {
-  auto it = sources_.find(p.source);
-  return it == sources_.end() ? 256 : std::clamp(it->second.settings.priority, 0, 256);
+  const Source* source = FindSource(p.source);
+  return source ? std::clamp(source->settings.priority, 0, 256) : 256;
 }
 
 bool AudioMixer::AcquireVoice(Playback& p) {
@@ -511,13 +514,13 @@ bool AudioMixer::EffectivelyPaused(const Playback& p) const { return p.paused ||
 
 bool AudioMixer::Looping(const Playback& p) const {
   if (p.oneShot) return false;
-  auto it = sources_.find(p.source);
-  return it != sources_.end() && it->second.settings.loop;
+  const Source* source = FindSource(p.source);
+  return source && source->settings.loop;
 }
 
 float AudioMixer::Pitch(const Playback& p) const {
-  auto it = sources_.find(p.source);
-  return it == sources_.end() ? 1.0f : ClampPitch(it->second.settings.pitch);
+  const Source* source = FindSource(p.source);
+  return source ? ClampPitch(source->settings.pitch) : 1.0f;
 }
 
 void AudioMixer::Settle(Playback& p, double now) {
@@ -535,9 +538,9 @@ double AudioMixer::LivePosition(const Playback& p, double now) const {
 
 VoiceParams AudioMixer::ParamsFor(const Playback& p) const {
   VoiceParams v;
-  auto it = sources_.find(p.source);
-  if (it == sources_.end()) return v;
-  const AudioSourceSettings& s = it->second.settings;
+  const Source* source = FindSource(p.source);
+  if (!source) return v;
+  const AudioSourceSettings& s = source->settings;
   v.gain = s.mute ? 0.0f : ClampVolume(s.volume) * p.volumeScale;
   v.pitch = ClampPitch(s.pitch);
   v.looping = Looping(p);
@@ -594,8 +597,7 @@ void AudioMixer::Record(AudioEventKind kind, const Playback& p, double when) {
   e.dspTime = when;
   e.kind = kind;
   e.source = p.source;
-  auto it = sources_.find(p.source);
-  if (it != sources_.end()) e.label = it->second.label;
+  if (const Source* source = FindSource(p.source)) e.label = source->label;
   e.clip = p.clipName;
   e.oneShot = p.oneShot;
   if (batching_)

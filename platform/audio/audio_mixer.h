@@ -243,12 +243,18 @@ class AudioMixer {
   struct Source {
     AudioSourceSettings settings;
     std::string_view label;  // one of names_
+    bool live = false;
   };
   // Heterogeneous lookup, so that finding a name already kept builds no string.
   struct NameHash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
+  // Sources by id, looked up every frame for every source and playback: a direct index.
+  Source* FindSource(AudioSourceId id) { return id < sources_.size() && sources_[id].live ? &sources_[id] : nullptr; }
+  const Source* FindSource(AudioSourceId id) const {
+    return id < sources_.size() && sources_[id].live ? &sources_[id] : nullptr;
+  }
 
   Playback* MainOf(AudioSourceId id) const;
   Playback& NewPlayback(AudioSourceId id, std::shared_ptr<const AudioClip> clip, bool oneShot);
@@ -277,7 +283,7 @@ class AudioMixer {
 
   std::unique_ptr<AudioDevice> device_;
   AudioBackend backend_ = AudioBackend::Null;
-  std::unordered_map<AudioSourceId, Source> sources_;
+  std::vector<Source> sources_;  // by id (0 unused); a destroyed source's slot stays dead
   std::vector<std::unique_ptr<Playback>> playbacks_;
   std::vector<std::unique_ptr<Playback>> freePlaybacks_;  // finished records, reused by NewPlayback
   std::vector<Playback*> waiting_, waitingScratch_;      // RestoreVirtual's lists

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -119,6 +120,9 @@ class Component : public Tracked {
   bool wantsLateFrame_ = true;
   bool wantsPhysicsStep_ = true;
   int frameSlot_ = -1;  // index in the engine's update list while subscribed
+  // The routines it started that had not ended at its latest start: stopping by name looks here,
+  // not through every routine of the engine.
+  std::vector<std::shared_ptr<RoutineState>> routines_;
   std::unordered_map<std::string, std::function<void(const Value&)>> runtimeHandlers_;
 };
 

@@ -500,6 +500,8 @@ RoutineHandle Engine::StartRoutine(Component& owner, Routine routine, std::strin
   s->top = h;
   s->leaf = h;
   routines_.push_back(s);
+  std::erase_if(owner.routines_, [](const std::shared_ptr<RoutineState>& r) { return r->done || r->stopped; });
+  owner.routines_.push_back(s);
   Resume(*s);
   return RoutineHandle(s);
 }
@@ -535,8 +537,8 @@ void Engine::StopRoutine(const RoutineHandle& h) {
 }
 
 void Engine::StopRoutines(Component& owner, std::string_view name, bool byName, bool delayedOnly) {
-  for (auto& s : routines_) {
-    if (s->owner != &owner || s->done || s->stopped) continue;
+  for (auto& s : owner.routines_) {
+    if (s->done || s->stopped) continue;
     if (delayedOnly && !s->isDelayedCall) continue;
     if (byName && s->name != name) continue;
     s->stopped = true;
@@ -544,8 +546,8 @@ void Engine::StopRoutines(Component& owner, std::string_view name, bool byName, 
 }
 
 bool Engine::IsRunning(const Component& owner, std::string_view name, bool delayedOnly) const {
-  for (auto& s : routines_) {
-    if (s->owner != &owner || s->done || s->stopped) continue;
+  for (auto& s : owner.routines_) {
+    if (s->done || s->stopped) continue;
     if (delayedOnly && !s->isDelayedCall) continue;
     if (s->name == name) return true;
   }

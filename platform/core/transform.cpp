@@ -14,49 +14,70 @@ uint64_t NextVersion() {
 }
 }  // namespace
 
+// Invariants: a dirty transform has only dirty descendants (a world pose is brought up to date
+// from the root down), and a dirty transform's version has changed since it was last read
+// (version() brings the pose up to date first). So a walk stops at the first dirty transform:
+// everything below it already has a version nobody has seen.
 void Transform::MarkDirty() {
-  // Invariant: a dirty transform has only dirty descendants, so the walk stops early.
+  if (dirty_) return;
+  dirty_ = true;
+  version_ = NextVersion();
+  for (Transform* c : children_) c->MarkDirty();
+}
+
+void Transform::LocalChanged() {
+  localDirty_ = true;
   version_ = NextVersion();
   if (dirty_) return;
   dirty_ = true;
   for (Transform* c : children_) c->MarkDirty();
 }
 
-void Transform::UpdateWorld() const {
-  Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
-  if (parent_) {
-    world_ = parent_->localToWorld() * local;
-    worldRotation_ = parent_->rotation() * localRotation_;
-  } else {
-    world_ = local;
-    worldRotation_ = localRotation_;
+namespace {
+// parent * local for two affine matrices (bottom row 0 0 0 1): the same sums, term by term, as the
+// general product, without the terms that are exactly zero, so the result is bit for bit the same.
+void MultiplyAffine(const Matrix4x4& a, const Matrix4x4& b, Matrix4x4& out) {
+  for (int c = 0; c < 3; ++c) {
+    for (int r = 0; r < 3; ++r)
+      out.m[c][r] = 0.0f + a.m[0][r] * b.m[c][0] + a.m[1][r] * b.m[c][1] + a.m[2][r] * b.m[c][2];
+    out.m[c][3] = 0;
   }
+  for (int r = 0; r < 3; ++r)
+    out.m[3][r] = 0.0f + a.m[0][r] * b.m[3][0] + a.m[1][r] * b.m[3][1] + a.m[2][r] * b.m[3][2] + a.m[3][r];
+  out.m[3][3] = 1;
+}
+}  // namespace
+
+void Transform::UpdateWorld() const {
+  if (localDirty_) {
+    local_ = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+    localDirty_ = false;
+  }
+  if (parent_) MultiplyAffine(parent_->localToWorld(), local_, world_);
+  else world_ = local_;
+  rotationDirty_ = true;  // the world rotation follows on demand: renderers need only the matrix
   dirty_ = false;
 }
 
 void Transform::SetLocalPosition(Vector3 p) {
   localPosition_ = p;
-  dirty_ = false;  // force the walk so that children learn of the change
-  MarkDirty();
+  LocalChanged();
 }
 
 void Transform::SetLocalRotation(Quaternion q) {
   localRotation_ = Quaternion::Normalize(q);
-  dirty_ = false;
-  MarkDirty();
+  LocalChanged();
 }
 
 void Transform::SetLocalScale(Vector3 s) {
   localScale_ = s;
-  dirty_ = false;
-  MarkDirty();
+  LocalChanged();
 }
 
 void Transform::SetLocalPositionAndRotation(Vector3 p, Quaternion q) {
   localPosition_ = p;
   localRotation_ = Quaternion::Normalize(q);
-  dirty_ = false;
-  MarkDirty();
+  LocalChanged();
 }
 
 const Matrix4x4& Transform::localToWorld() const {
@@ -71,6 +92,10 @@ Vector3 Transform::position() const {
 
 Quaternion Transform::rotation() const {
   if (dirty_) UpdateWorld();
+  if (rotationDirty_) {
+    worldRotation_ = parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+    rotationDirty_ = false;
+  }
   return worldRotation_;
 }
 
@@ -200,8 +225,7 @@ void Transform::SetParent(Transform* newParent, bool keepWorldPose) {
       localRotation_ = worldRot;
     }
   }
-  dirty_ = false;
-  MarkDirty();
+  LocalChanged();
 }
 
 }  // namespace fl

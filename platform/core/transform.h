@@ -81,12 +81,17 @@ class Transform {
   int GetSiblingIndex() const;
   void SetParent(Transform* newParent, bool keepWorldPose = true);
 
-  uint64_t version() const { return version_; }
+  // Reading the version brings the world pose up to date.
+  uint64_t version() const {
+    if (dirty_) UpdateWorld();
+    return version_;
+  }
 
  private:
   friend class SceneObject;
   friend class Engine;
-  void MarkDirty();
+  void MarkDirty();     // an ancestor moved
+  void LocalChanged();  // the local pose or the parent changed
   void UpdateWorld() const;
 
   SceneObject* owner_;
@@ -97,7 +102,10 @@ class Transform {
   Vector3 localScale_ = Vector3::One();
   uint64_t version_ = 1;
 
-  mutable bool dirty_ = true;
+  mutable bool dirty_ = true;          // world_ is out of date
+  mutable bool localDirty_ = true;     // local_ is out of date
+  mutable bool rotationDirty_ = true;  // worldRotation_ is out of date
+  mutable Matrix4x4 local_;
   mutable Matrix4x4 world_;
   mutable Quaternion worldRotation_;
 };

@@ -149,7 +149,11 @@ class RenderSystem : public Subsystem {
   const std::vector<Camera*>& cameras() const { return cameras_; }
   // The first of them tagged "MainCamera", or nullptr.
   Camera* mainCamera() const;
-  const std::vector<Renderer*>& renderers() const { return renderers_; }
+  // The enabled renderers on active objects, in the order they were enabled.
+  const std::vector<Renderer*>& renderers() const {
+    CompactRenderers();
+    return renderers_;
+  }
   const std::vector<Light*>& lights() const { return lights_; }
 
   // Called by the components' enable and disable hooks.
@@ -173,6 +177,7 @@ class RenderSystem : public Subsystem {
 
  private:
   void RegisterBuiltIns();
+  void CompactRenderers() const;
   void RecordFrameTime(float ms);
 
   RenderBackend backend_;
@@ -187,7 +192,10 @@ class RenderSystem : public Subsystem {
   std::string pendingScreenshot_;
   bool overlayVisible_ = false;
   bool quitRequested_ = false;
-  std::vector<Renderer*> renderers_;
+  // Registration order; a renderer that leaves leaves a null slot, closed up before the next use,
+  // so that the flash that shows for a few frames per shot costs no search of thousands.
+  mutable std::vector<Renderer*> renderers_;
+  mutable size_t rendererHoles_ = 0;
   std::vector<Camera*> cameras_;
   std::vector<Light*> lights_;
   RenderSettings pendingSettings_;

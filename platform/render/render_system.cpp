@@ -254,9 +254,22 @@ bool RenderSystem::Screenshot(const std::string& path) {
 // --- Engine hooks -------------------------------------------------------------------------------
 
 void RenderSystem::Register(Renderer* r) {
-  if (std::find(renderers_.begin(), renderers_.end(), r) == renderers_.end()) renderers_.push_back(r);
+  if (r->renderSlot_ >= 0) return;
+  r->renderSlot_ = static_cast<int>(renderers_.size());
+  renderers_.push_back(r);
 }
-void RenderSystem::Unregister(Renderer* r) { std::erase(renderers_, r); }
+void RenderSystem::Unregister(Renderer* r) {
+  if (r->renderSlot_ < 0) return;
+  renderers_[static_cast<size_t>(r->renderSlot_)] = nullptr;
+  r->renderSlot_ = -1;
+  ++rendererHoles_;
+}
+void RenderSystem::CompactRenderers() const {
+  if (rendererHoles_ == 0) return;
+  std::erase(renderers_, nullptr);
+  for (size_t i = 0; i < renderers_.size(); ++i) renderers_[i]->renderSlot_ = static_cast<int>(i);
+  rendererHoles_ = 0;
+}
 void RenderSystem::Register(Camera* c) {
   if (std::find(cameras_.begin(), cameras_.end(), c) == cameras_.end()) cameras_.push_back(c);
 }
@@ -276,7 +289,9 @@ void RenderSystem::GatherScene(FrameScene& out, bool withCameras) {
   if (withCameras)
     for (Camera* c : cameras_) out.cameras.push_back(c->View());
   for (Light* l : lights_) out.lights.push_back(l->ToDesc());
-  for (Renderer* r : renderers_) r->Submit(*this, out);
+  CompactRenderers();
+  for (size_t i = 0; i < renderers_.size(); ++i)
+    if (Renderer* r = renderers_[i]) r->Submit(*this, out);  // null: disabled by an earlier one
 }
 
 void RenderSystem::OnFrameBegin(Engine& engine) {

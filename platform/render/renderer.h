@@ -47,8 +47,10 @@ class Renderer : public Component {
   RenderSystem* renderSystem() const;
 
  private:
+  friend class RenderSystem;
   std::shared_ptr<Material> instance_;
   mutable std::shared_ptr<Material> fallback_;
+  int renderSlot_ = -1;  // index in the render system's list while registered
 };
 
 }  // namespace fl

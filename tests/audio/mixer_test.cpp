@@ -482,6 +482,19 @@ TEST_F(NullMixer, DestroyingASourceEndsItsSounds) {
   EXPECT_EQ(mixer->source(s), nullptr);
   mixer->Play(s, oneSecond);  // an unknown id is ignored
   EXPECT_TRUE(mixer->Playbacks().empty());
+  // Ids are not reused: a later source is its own, and ids never handed out are unknown.
+  AudioSourceId later = mixer->CreateSource();
+  EXPECT_NE(later, s);
+  AudioSourceSettings loud;
+  loud.volume = 0.5f;
+  mixer->SetSource(later, loud);
+  mixer->SetSource(s, {});
+  mixer->SetSource(later + 1000, {});
+  ASSERT_NE(mixer->source(later), nullptr);
+  EXPECT_EQ(mixer->source(later)->volume, 0.5f);
+  EXPECT_EQ(mixer->source(s), nullptr);
+  EXPECT_EQ(mixer->source(0), nullptr);
+  EXPECT_EQ(mixer->source(later + 1000), nullptr);
 }
 
 TEST(AudioMixerCreate, TheNullBackendNeedsNoDevice) {

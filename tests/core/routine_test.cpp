@@ -126,6 +126,26 @@ TEST_F(RoutineTest, StopByHandleByNameAndAll) {
   EXPECT_TRUE(w->events.empty());
 }
 
+TEST_F(RoutineTest, StoppingByNameStopsOnlyThatComponentsRoutinesOfThatName) {
+  Waiter* w = MakeWaiter();
+  Waiter* other = MakeWaiter();
+  w->StartRoutine(w->WaitThenMark(0, "short"), "B");  // ends in the first frame
+  Step(2);
+  w->StartRoutine(w->Forever("w"), "B");  // the name again, after the first one ended
+  w->StartRoutine(w->Forever("w2"), "C");
+  other->StartRoutine(other->Forever("other"), "B");
+  EXPECT_TRUE(w->IsRoutineRunning("B"));
+  w->StopRoutine("B");
+  EXPECT_FALSE(w->IsRoutineRunning("B"));
+  EXPECT_TRUE(w->IsRoutineRunning("C"));
+  EXPECT_TRUE(other->IsRoutineRunning("B"));
+  w->events.clear();
+  other->events.clear();
+  Step();
+  EXPECT_EQ(w->events, (std::vector<std::string>{"w2"}));
+  EXPECT_EQ(other->events, (std::vector<std::string>{"other"}));
+}
+
 TEST_F(RoutineTest, DeactivationAndDestructionStopRoutines) {
   Waiter* w = MakeWaiter();
   RoutineHandle h = w->StartRoutine(w->Forever("x"));

@@ -83,5 +83,19 @@ TEST_F(NpcEffectsTest, AShotAtThePlayerHurtsWithoutAnImpactAndAWallInBetweenTake
   EXPECT_GT(Particles(effects->stoneImpact.get()), 0);
 }
 
+TEST_F(NpcEffectsTest, ASoldierEnabledBeforeTheEffectsFindsThemAtItsFirstShot) {
+  effects->object().SetActive(false);
+  AI* ai = SpawnSoldier({0, 0, 0});
+  NPCAttack* attack = Attack(ai);
+  ASSERT_EQ(attack->WeaponEffectsComponent.get(), nullptr);
+  effects->object().SetActive(true);
+  PastGrace();
+  ai->StopAllRoutines();
+  ai->lastVisibleTargetPosition = ai->EyePosition() + Vector3{0, 0, 20};
+  attack->FireOneShot();
+  EXPECT_EQ(attack->WeaponEffectsComponent.get(), effects);
+  EXPECT_GT(Tracers(), 0);
+}
+
 }  // namespace
 }  // namespace fl::test

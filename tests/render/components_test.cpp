@@ -48,6 +48,39 @@ TEST_F(RenderComponents, EnabledRenderersOnActiveObjectsAreDrawn) {
   EXPECT_EQ(render->stats().visibleItems, 1);
 }
 
+TEST_F(RenderComponents, RenderersStayInTheOrderTheyWereEnabledThroughAnyEnablingAndDisabling) {
+  std::vector<MeshRenderer*> boxes;
+  for (int i = 0; i < 6; ++i) boxes.push_back(AddBox("Box" + std::to_string(i), {float(i), 0, 0}));
+  std::vector<Renderer*> expected(boxes.begin(), boxes.end());
+  // Each step switches one renderer (by enabling, or by its object's activity) and may gather
+  // between steps; a flash shown and hidden within one frame is among them.
+  struct Switch {
+    int box;
+    bool on;
+    bool byObject;
+    bool gather;
+  };
+  const Switch steps[] = {{2, false, false, false}, {4, false, true, true},  {2, true, false, false},
+                          {0, false, false, false}, {0, true, false, true},  {4, true, true, false},
+                          {5, false, false, false}, {5, true, false, false}, {5, false, false, true},
+                          {1, false, true, false},  {3, false, false, false}, {1, true, true, true}};
+  for (const Switch& s : steps) {
+    MeshRenderer* r = boxes[static_cast<size_t>(s.box)];
+    if (s.byObject) r->object().SetActive(s.on);
+    else r->SetEnabled(s.on);
+    std::erase(expected, r);
+    if (s.on) expected.push_back(r);
+    if (s.gather) {
+      FrameScene scene;
+      render->GatherScene(scene, false);
+      ASSERT_EQ(scene.draws.size(), expected.size());
+      for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(scene.draws[i].localToWorld.m[3][0], expected[i]->transform().position().x) << "draw " << i;
+    }
+    EXPECT_EQ(render->renderers(), expected);
+  }
+}
+
 TEST_F(RenderComponents, CullingMaskOfTheCameraHidesLayers) {
   Camera* cam = AddCamera("Cam", {0, 0, -10});
   AddBox("World", {0, 0, 0});
