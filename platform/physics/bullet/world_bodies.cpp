@@ -43,8 +43,25 @@ void World::Impl::ReinsertBody(uint32_t slot) {
     mask = b.kinematic ? kMaskKinematic : kMaskDynamic;
   }
   world->addRigidBody(b.rb.get(), group, mask);
-  if (b.kinematic) b.rb->forceActivationState(DISABLE_DEACTIVATION);
+  if (b.kinematic) {
+    b.rb->forceActivationState(DISABLE_DEACTIVATION);
+    MarkKinematicMotion(slot);
+  }
   b.inWorld = true;
+}
+
+void World::Impl::MarkKinematicMotion(uint32_t slot) {
+  BodyRec& b = bodies.items[slot];
+  if (b.kinematicSteps == 0) kinematicInMotion.push_back(slot);
+  // This step works out the velocity of the move, the next one brings the body back to rest.
+  b.kinematicSteps = 2;
+}
+
+void World::Impl::ForgetKinematicMotion(uint32_t slot) {
+  BodyRec& b = bodies.items[slot];
+  if (b.kinematicSteps == 0) return;
+  b.kinematicSteps = 0;
+  kinematicInMotion.erase(std::find(kinematicInMotion.begin(), kinematicInMotion.end(), slot));
 }
 
 // Rebuilds the compound shape, centre of mass and inertia from the body's solid colliders,
@@ -154,6 +171,7 @@ void World::DestroyBody(BodyId id) {
     ColliderRec& c = m.colliders.items[cs];
     DetachCollider(m.colliders.IdOf(cs), FromBt(object * ToBt(c.pose)));
   }
+  m.ForgetKinematicMotion(slot);
   BodyRec& b = m.bodies.items[slot];
   if (b.inWorld) m.world->removeRigidBody(b.rb.get());
   m.bodies.Remove(slot);

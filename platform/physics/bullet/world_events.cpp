@@ -3,6 +3,31 @@
 
 namespace fl::phys {
 
+// Bullet's own pass visits every kinematic body and works out its velocity from the pose it had
+// at the last step; here only the bodies in motion are visited. A body at rest (posed by
+// SetBodyPose, a teleport) has no velocity: the pass would only add rounding noise to it.
+void World::Impl::SaveKinematicStates(btScalar dt) {
+  size_t kept = 0;
+  for (uint32_t slot : kinematicInMotion) {
+    BodyRec& b = bodies.items[slot];
+    if (!b.alive || !b.kinematic || !b.inWorld) {
+      b.kinematicSteps = 0;
+      continue;
+    }
+    b.rb->saveKinematicState(dt);
+    if (--b.kinematicSteps > 0) {
+      kinematicInMotion[kept++] = slot;
+    } else {
+      // Not moved since the last step: at rest.
+      b.rb->setLinearVelocity(btVector3(0, 0, 0));
+      b.rb->setAngularVelocity(btVector3(0, 0, 0));
+      b.rb->setInterpolationLinearVelocity(btVector3(0, 0, 0));
+      b.rb->setInterpolationAngularVelocity(btVector3(0, 0, 0));
+    }
+  }
+  kinematicInMotion.resize(kept);
+}
+
 void World::Impl::SnapshotBodies() {
   for (BodyRec& b : bodies.items) {
     if (!b.alive || !b.inWorld) continue;
@@ -174,6 +199,8 @@ void World::Step(float dt) {
       if (!b.kinematic) {
         b.rb->setInterpolationWorldTransform(t);
         b.rb->activate(true);
+      } else {
+        m.MarkKinematicMotion(slot);
       }
       if (b.inWorld) m.world->updateSingleAabb(b.rb.get());
       m.PlaceAttachedObjects(slot);

@@ -127,6 +127,7 @@ struct BodyRec {
   bool movedThisStep = false;
   btVector3 preLinear{0, 0, 0}, preAngular{0, 0, 0};
   bool awakeAtStart = false;
+  uint8_t kinematicSteps = 0;  // steps left in Impl::kinematicInMotion (0: not listed)
 
   bool HasPending() const {
     return !force.isZero() || !torque.isZero() || !impulse.isZero() || !angularImpulse.isZero() ||
@@ -235,6 +236,9 @@ struct World::Impl {
   std::vector<PairEvent> events;
   std::vector<ContactPointData> eventPoints;
   std::vector<MovedBody> moved;
+  // Kinematic bodies whose velocity the next step must work out (moved by MoveBody, or carrying
+  // the velocity of an earlier move, or just put into the world); the others are at rest.
+  std::vector<uint32_t> kinematicInMotion;
 
   Impl();
   ~Impl();
@@ -284,6 +288,8 @@ struct World::Impl {
   void ReinsertBody(uint32_t slot);
   void PlaceAttachedObjects(uint32_t slot);
   void AddJointsToWorld(uint32_t bodySlot, bool add);
+  void MarkKinematicMotion(uint32_t slot);
+  void ForgetKinematicMotion(uint32_t slot);
 
   // --- joints
   void RefreshJoint(uint32_t slot);
@@ -291,11 +297,17 @@ struct World::Impl {
 
   // --- stepping
   void PrepareContacts();
+  void SaveKinematicStates(btScalar dt);
   void SnapshotBodies();
   void CollectEvents();
   PairEvent MakeEvent(EventType type, const Touch& t) const;
 };
 
+// Bullet's world with two per-step upkeep loops narrowed to what can have changed. Kinematic
+// bodies and the collision objects attached to bodies get their bounds refreshed whenever they
+// are placed (SetBodyPose, MoveBody, after each step), so the step refreshes only the awake
+// dynamic bodies; and it works out velocities only for the kinematic bodies in motion. Thousands
+// of animated kinematic parts at rest between teleports then cost the step nothing.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   DynamicsWorld(World::Impl* impl)
@@ -303,6 +315,11 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   void solveConstraints(btContactSolverInfo& info) override {
     impl_->PrepareContacts();
     btDiscreteDynamicsWorld::solveConstraints(info);
+  }
+  void saveKinematicState(btScalar dt) override { impl_->SaveKinematicStates(dt); }
+  void updateAabbs() override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+      if (m_nonStaticRigidBodies[i]->isActive()) updateSingleAabb(m_nonStaticRigidBodies[i]);
   }
 
  private:
