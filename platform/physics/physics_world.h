@@ -108,6 +108,7 @@ class PhysicsWorld : public Physics, public Subsystem {
   std::vector<phys::PairEvent> deferredEnds_;        // ends caused by a handler, sent after its event
   std::vector<ContactPoint> scratch_;
   std::vector<phys::MovedBody> moved_;
+  std::vector<phys::BodyTeleport> posed_;  // SyncTransforms' batch of body teleports
 };
 
 }  // namespace fl

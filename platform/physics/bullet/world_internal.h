@@ -113,6 +113,7 @@ struct BodyRec {
   std::unique_ptr<btRigidBody> rb;
   std::unique_ptr<btCompoundShape> compound;
   std::vector<uint32_t> colliders;  // attached, in attach order
+  std::vector<uint32_t> placed;     // those of them with their own object, kept by RebuildBody
   std::vector<uint32_t> joints;
   float mass = 1, drag = 0, angularDrag = 0.05f, maxAngularVelocity = 7;
   bool useGravity = true, kinematic = false, enabled = true, inWorld = false;
@@ -286,6 +287,7 @@ struct World::Impl {
   void RebuildBody(uint32_t slot);
   void ApplyBodyState(BodyRec& b);
   void ReinsertBody(uint32_t slot);
+  void PlaceBody(uint32_t slot, const Pose& pose);
   void PlaceAttachedObjects(uint32_t slot);
   void AddJointsToWorld(uint32_t bodySlot, bool add);
   void MarkKinematicMotion(uint32_t slot);
