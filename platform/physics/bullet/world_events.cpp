@@ -23,18 +23,24 @@ void World::Impl::SaveKinematicStates(btScalar dt) {
       b.rb->setAngularVelocity(btVector3(0, 0, 0));
       b.rb->setInterpolationLinearVelocity(btVector3(0, 0, 0));
       b.rb->setInterpolationAngularVelocity(btVector3(0, 0, 0));
+      b.preLinear = b.preAngular = btVector3(0, 0, 0);
+      b.awakeAtStart = true;
     }
   }
   kinematicInMotion.resize(kept);
 }
 
+// The dynamic bodies in the world and the kinematic ones in motion; a kinematic body at rest
+// keeps the snapshot it got when it came to rest (no velocity, awake).
 void World::Impl::SnapshotBodies() {
-  for (BodyRec& b : bodies.items) {
-    if (!b.alive || !b.inWorld) continue;
+  auto snapshot = [](BodyRec& b) {
     b.preLinear = b.rb->getLinearVelocity();
     b.preAngular = b.rb->getAngularVelocity();
     b.awakeAtStart = b.rb->isActive();
-  }
+  };
+  const btAlignedObjectArray<btRigidBody*>& dynamic = world->getNonStaticRigidBodies();
+  for (int i = 0; i < dynamic.size(); ++i) snapshot(bodies.items[uint32_t(dynamic[i]->getUserIndex())]);
+  for (uint32_t slot : kinematicInMotion) snapshot(bodies.items[slot]);
 }
 
 // Between collision detection and the solver: drops points of pairs the switches exclude and

@@ -238,7 +238,8 @@ struct World::Impl {
   std::vector<ContactPointData> eventPoints;
   std::vector<MovedBody> moved;
   // Kinematic bodies whose velocity the next step must work out (moved by MoveBody, or carrying
-  // the velocity of an earlier move, or just put into the world); the others are at rest.
+  // the velocity of an earlier move, or just put into the world); the others are at rest, and
+  // neither the step nor its velocity snapshot visits them.
   std::vector<uint32_t> kinematicInMotion;
 
   Impl();
