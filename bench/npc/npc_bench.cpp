@@ -25,6 +25,7 @@
 #include "platform/physics/box_collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/render.h"
+#include "weapons/weapon_effects.h"
 
 namespace {
 
@@ -53,6 +54,9 @@ struct Battle {
     floor->transform().SetPosition({0, -0.5f, 0});
     floor->AddComponent<BoxCollider>()->size = {200, 1, 200};
     engine.CreateObject("NPC Manager")->AddComponent<NPCRegistry>();
+    // Levels have an effects object; without one every shot would search the scene for it. This
+    // one has no particle systems or impact prefabs, so shots show nothing and cost nothing.
+    engine.CreateObject("ImpactEffects")->AddComponent<WeaponEffects>();
 
     // Pairs of opposing lines, 20 m apart, soldiers 3 m apart along a line.
     int perLine = std::min(soldiers / 2, 60);

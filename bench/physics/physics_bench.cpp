@@ -1,6 +1,6 @@
 // Physics costs: casts through the world's query API against the same casts made straight
 // through Bullet on the same world (the _Raw twins), and step times with many kinematic
-// capsules or awake dynamic boxes.
+// capsules, soldiers' kinematic body parts or awake dynamic boxes.
 #include <benchmark/benchmark.h>
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -253,6 +253,75 @@ void BM_StepKinematicCapsules(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()));
 }
 BENCHMARK(BM_StepKinematicCapsules)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// N soldiers' body parts: seven kinematic parts each (hips, torso, head, two arms, two legs, as
+// the soldier template lays them out), every part posed every step as the animator does, the
+// soldiers walking circles between the boxes. Second argument: 1 poses all parts with one
+// SetBodyPoses call (as the engine's transform sync does), 0 with one SetBodyPose call a part.
+void BM_StepSoldierParts(benchmark::State& state) {
+  auto world = MakeBoxField();
+  const int n = int(state.range(0));
+  const bool batched = state.range(1) != 0;
+  struct Part {
+    Shape shape;
+    Vector3 offset;  // from the soldier's feet
+  };
+  auto capsule = [](float radius, float height) {
+    Shape s;
+    s.type = ShapeType::Capsule;
+    s.radius = radius;
+    s.height = height;
+    return s;
+  };
+  Shape head;
+  head.type = ShapeType::Sphere;
+  head.radius = 0.13f;
+  const Part parts[7] = {{BoxShape({0.34f, 0.2f, 0.22f}), {0, 0.95f, 0}},   {BoxShape({0.42f, 0.5f, 0.26f}), {0, 1.33f, 0}},
+                         {head, {0, 1.72f, 0}},                             {capsule(0.06f, 0.6f), {-0.27f, 1.3f, 0}},
+                         {capsule(0.06f, 0.6f), {0.27f, 1.3f, 0}},          {capsule(0.08f, 0.85f), {-0.1f, 0.5f, 0}},
+                         {capsule(0.08f, 0.85f), {0.1f, 0.5f, 0}}};
+  std::vector<BodyId> bodies;
+  std::vector<Vector3> centres;
+  for (int k = 0; k < n; ++k) {
+    Vector3 centre{10.0f * float(k % 20) + 5, 0, 10.0f * float((k / 20) % 15) + 5};
+    centres.push_back(centre);
+    for (const Part& part : parts) {
+      BodyDesc bd;
+      bd.isKinematic = true;
+      bd.pose = {centre + part.offset, Quaternion::Identity()};
+      BodyId b = world->CreateBody(bd);
+      ColliderDesc cd;
+      cd.shape = part.shape;
+      cd.layer = 13;
+      world->AttachCollider(world->CreateCollider(cd), b, {{}, Quaternion::Identity()});
+      bodies.push_back(b);
+    }
+  }
+  std::vector<BodyTeleport> poses(bodies.size());
+  const float dt = 1.0f / 60.0f;
+  float t = 0;
+  for (auto _ : state) {
+    t += dt;
+    for (int k = 0; k < n; ++k) {
+      float a = t * 0.5f + float(k);
+      Quaternion facing = Quaternion::AngleAxis(a * kRad2Deg, Vector3::Up());
+      Vector3 feet = centres[size_t(k)] + Vector3{std::cos(a) * 2.5f, 0, std::sin(a) * 2.5f};
+      for (int j = 0; j < 7; ++j) {
+        float swing = 20.0f * std::sin(t * 8.0f + float(j));  // limbs swing, the trunk sways
+        size_t index = size_t(k) * 7 + size_t(j);
+        poses[index] = {bodies[index], {feet + facing * parts[j].offset, facing * Quaternion::Euler(swing, 0, 0)}};
+      }
+    }
+    if (batched) {
+      world->SetBodyPoses(poses);
+    } else {
+      for (const BodyTeleport& p : poses) world->SetBodyPose(p.body, p.pose);
+    }
+    world->Step(dt);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_StepSoldierParts)->Args({100, 1})->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMicrosecond);
 
 // N 0.5 m dynamic boxes resting on the floor between the static boxes, kept awake.
 void BM_StepDynamicBoxes(benchmark::State& state) {

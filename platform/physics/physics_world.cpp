@@ -398,17 +398,36 @@ void PhysicsWorld::RemoveJoint(Joint& j) {
 // Stepping
 
 void PhysicsWorld::SyncTransforms() {
+  // Thousands of components and their objects lie scattered on the heap; each loop asks for them
+  // a few entries before it reads them (the component first, its object once the component has
+  // arrived), so that the memory latency overlaps.
+  auto prefetchComponent = [](const Component* c) {
+    auto* p = reinterpret_cast<const char*>(c);
+    for (int line = 0; line < 4; ++line) __builtin_prefetch(p + 64 * line);
+  };
+  auto prefetchTransform = [](const Component* c) {
+    auto* p = reinterpret_cast<const char*>(&c->transform());
+    for (int line = 0; line < 3; ++line) __builtin_prefetch(p + 64 * line);
+  };
+  posed_.clear();
   for (size_t i = 0; i < bodies_.size(); ++i) {
+    if (i + 16 < bodies_.size()) prefetchComponent(bodies_[i + 16]);
+    if (i + 8 < bodies_.size()) prefetchTransform(bodies_[i + 8]);
     Rigidbody& rb = *bodies_[i];
     if (!rb.Apply()) continue;
     uint64_t v = rb.transform().version();
     if (v != rb.seenVersion_) {
-      world_.SetBodyPose(rb.id_, WorldPose(rb.transform()));
+      posed_.push_back({rb.id_, WorldPose(rb.transform())});
       rb.seenVersion_ = v;
     }
   }
-  for (size_t i = 0; i < colliders_.size(); ++i)
+  world_.SetBodyPoses(posed_);
+  // Handlers of ends delivered here may add or remove colliders: the size is read every time.
+  for (size_t i = 0; i < colliders_.size(); ++i) {
+    if (i + 16 < colliders_.size()) prefetchComponent(colliders_[i + 16]);
+    if (i + 8 < colliders_.size()) prefetchTransform(colliders_[i + 8]);
     if (colliders_[i]->live_) SyncCollider(*colliders_[i]);
+  }
   for (size_t i = 0; i < joints_.size(); ++i) joints_[i]->Refresh();
 }
 

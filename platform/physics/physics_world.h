@@ -109,6 +109,7 @@ class PhysicsWorld : public Physics, public Subsystem {
   std::vector<ContactPoint> scratch_;
   std::vector<phys::MovedBody> moved_;
   std::vector<phys::MovedBody> movedScratch_;  // StableSort's buffer for moved_
+  std::vector<phys::BodyTeleport> posed_;       // SyncTransforms' batch of body teleports
 };
 
 }  // namespace fl

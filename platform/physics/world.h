@@ -156,6 +156,11 @@ struct Hit {
   float distance = 0;
 };
 
+struct BodyTeleport {
+  BodyId body;
+  Pose pose;
+};
+
 struct MovedBody {
   BodyId body;
   void* user = nullptr;
@@ -193,6 +198,8 @@ class World {
   void SetBodyEnabled(BodyId id, bool enabled);
   Pose BodyPose(BodyId id) const;
   void SetBodyPose(BodyId id, const Pose& pose);
+  // SetBodyPose for each entry, in order; cheaper per body than single calls for many bodies.
+  void SetBodyPoses(const std::vector<BodyTeleport>& poses);
   void MoveBody(BodyId id, std::optional<Vector3> position, std::optional<Quaternion> rotation);
   Vector3 Velocity(BodyId id) const;
   void SetVelocity(BodyId id, Vector3 velocity);

@@ -237,6 +237,43 @@ TEST_F(BodiesTest, BoxRidesAMovingKinematicPlatform) {
   EXPECT_NEAR(box->transform().position().y, 0.7f, 0.03f);
 }
 
+// Kinematic bodies posed by their transform are teleports: the world keeps them at rest, yet
+// they must stay where queries and other bodies find them, step after step.
+TEST_F(BodiesTest, KinematicBodiesAreAtRestUnlessMovedAndStayFoundWhereTheyWereTeleported) {
+  Floor();
+  SceneObject* platform = engine.CreateObject("Platform");
+  auto* rb = platform->AddComponent<Rigidbody>();
+  rb->isKinematic = true;
+  platform->AddComponent<BoxCollider>()->size = {2, 0.4f, 2};
+  auto* mover = platform->AddComponent<Mover>();
+  mover->speed = 2;
+  Steps(5);
+  ExpectNear(rb->velocity(), {2, 0, 0}, 1e-3f);
+  // Stopped: the step after the last move brings it to rest, exactly.
+  mover->SetEnabled(false);
+  Steps(1);
+  EXPECT_EQ(rb->velocity(), Vector3{});
+  EXPECT_EQ(rb->angularVelocity(), Vector3{});
+
+  // Teleported far away and turned: no velocity, and after several steps a ray and a falling box
+  // still find it at its new pose, not at the old one.
+  platform->transform().SetPositionAndRotation({10, 1, 5}, Quaternion::Euler(0, 30, 0));
+  Steps(3);
+  EXPECT_EQ(rb->velocity(), Vector3{});
+  EXPECT_EQ(rb->angularVelocity(), Vector3{});
+  Physics& p = engine.Get<Physics>();
+  auto hit = p.Raycast({.origin = {10, 5, 5}, .direction = {0, -1, 0}});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->rigidbody, rb);
+  EXPECT_NEAR(hit->distance, 3.8f, 1e-3f);
+  auto old = p.Raycast({.origin = {0.1f, 5, 0}, .direction = {0, -1, 0}});
+  ASSERT_TRUE(old);
+  EXPECT_NE(old->rigidbody, rb);
+  SceneObject* box = DynamicBox("Box", {10, 2.5f, 5}, {0.5f, 0.5f, 0.5f});
+  StepSeconds(1.0f, kStep);
+  EXPECT_NEAR(box->transform().position().y, 1.45f, 0.03f);
+}
+
 TEST_F(BodiesTest, LayerPairSwitchLetsBodiesPassThrough) {
   SceneObject* floor = Floor();
   floor->SetLayer(9);

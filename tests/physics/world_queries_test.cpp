@@ -305,6 +305,53 @@ TEST_F(WorldQueries, HitsOnABodyNameTheBodyAndTheChildCollider) {
   ExpectNear(world.ColliderBounds(chest).Center(), {3, 0, 10});
 }
 
+// Teleports in a batch move each body with everything attached to it: compound children and
+// colliders with their own object (triggers), also after a collider changes between the two.
+TEST_F(WorldQueries, BatchedTeleportsMoveEveryBodyWithAllItsColliders) {
+  BodyDesc bd;
+  bd.isKinematic = true;
+  BodyId arm = world.CreateBody(bd);
+  BodyId leg = world.CreateBody(bd);
+  BodyId gone = world.CreateBody(bd);
+  world.DestroyBody(gone);
+  ColliderId sleeve = Add(Box({0.2f, 0.6f, 0.2f}), {}, 13);
+  ColliderId reach = Add(Sphere(0.5f), {}, 13, true);
+  ColliderId shin = Add(Capsule(0.1f, 0.8f), {}, 13);
+  world.AttachCollider(sleeve, arm, {{0, 0, 0}, Quaternion::Identity()});
+  world.AttachCollider(reach, arm, {{0, -1, 0}, Quaternion::Identity()});
+  world.AttachCollider(shin, leg, {{0, 0, 0}, Quaternion::Identity()});
+
+  auto expectPlaced = [&](Vector3 armAt, Vector3 legAt) {
+    ExpectNear(world.ColliderBounds(sleeve).Center(), armAt);
+    ExpectNear(world.ColliderBounds(reach).Center(), armAt + Vector3{0, -1, 0});
+    ExpectNear(world.ColliderBounds(shin).Center(), legAt);
+    auto hit = world.Raycast({.origin = armAt + Vector3{0, 0, -5}, .direction = {0, 0, 1}});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, sleeve);
+    EXPECT_EQ(hit->body, arm);
+  };
+  world.SetBodyPoses({{arm, {{5, 1, 0}, Quaternion::Identity()}},
+                      {gone, {{0, 0, 0}, Quaternion::Identity()}},  // stale: ignored
+                      {leg, {{-5, 1, 0}, Quaternion::Identity()}}});
+  expectPlaced({5, 1, 0}, {-5, 1, 0});
+  world.Step(1.0f / 60.0f);
+  expectPlaced({5, 1, 0}, {-5, 1, 0});
+
+  // The trigger turns solid (into the compound), then back; the batch still moves it.
+  world.SetColliderTrigger(reach, false);
+  world.SetBodyPoses({{arm, {{8, 1, 3}, Quaternion::Identity()}}});
+  expectPlaced({8, 1, 3}, {-5, 1, 0});
+  world.SetColliderTrigger(reach, true);
+  world.SetBodyPoses({{arm, {{2, 1, 6}, Quaternion::Identity()}}});
+  expectPlaced({2, 1, 6}, {-5, 1, 0});
+
+  // Detached, it stays where it was.
+  world.DetachCollider(reach, {{2, 0, 6}, Quaternion::Identity()});
+  world.SetBodyPoses({{arm, {{0, 1, 9}, Quaternion::Identity()}}});
+  ExpectNear(world.ColliderBounds(sleeve).Center(), {0, 1, 9});
+  ExpectNear(world.ColliderBounds(reach).Center(), {2, 0, 6});
+}
+
 TEST_F(WorldQueries, DisabledAndDestroyedCollidersAreNotFound) {
   ColliderId wall = Add(Box({4, 4, 0.2f}), {0, 0, 10});
   world.SetColliderEnabled(wall, false);

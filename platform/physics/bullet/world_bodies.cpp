@@ -43,8 +43,25 @@ void World::Impl::ReinsertBody(uint32_t slot) {
     mask = b.kinematic ? kMaskKinematic : kMaskDynamic;
   }
   world->addRigidBody(b.rb.get(), group, mask);
-  if (b.kinematic) b.rb->forceActivationState(DISABLE_DEACTIVATION);
+  if (b.kinematic) {
+    b.rb->forceActivationState(DISABLE_DEACTIVATION);
+    MarkKinematicMotion(slot);
+  }
   b.inWorld = true;
+}
+
+void World::Impl::MarkKinematicMotion(uint32_t slot) {
+  BodyRec& b = bodies.items[slot];
+  if (b.kinematicSteps == 0) kinematicInMotion.push_back(slot);
+  // This step works out the velocity of the move, the next one brings the body back to rest.
+  b.kinematicSteps = 2;
+}
+
+void World::Impl::ForgetKinematicMotion(uint32_t slot) {
+  BodyRec& b = bodies.items[slot];
+  if (b.kinematicSteps == 0) return;
+  b.kinematicSteps = 0;
+  kinematicInMotion.erase(std::find(kinematicInMotion.begin(), kinematicInMotion.end(), slot));
 }
 
 // Rebuilds the compound shape, centre of mass and inertia from the body's solid colliders,
@@ -83,6 +100,10 @@ void World::Impl::RebuildBody(uint32_t slot) {
   }
   b.com = com;
   b.inertia = inertia;
+  // Every change of a body's colliders, or of whether one has its own object, ends here.
+  b.placed.clear();
+  for (uint32_t cs : b.colliders)
+    if (colliders.items[cs].object) b.placed.push_back(cs);
   b.rb->setCollisionShape(solids.empty() ? static_cast<btCollisionShape*>(&emptyShape) : b.compound.get());
   b.rb->setUserIndex3(int(b.layerBits));
   btTransform t = object * com;
@@ -98,8 +119,7 @@ void World::Impl::RebuildBody(uint32_t slot) {
 }
 
 void World::Impl::PlaceAttachedObjects(uint32_t slot) {
-  for (uint32_t cs : bodies.items[slot].colliders)
-    if (colliders.items[cs].object) PlaceColliderObject(cs);
+  for (uint32_t cs : bodies.items[slot].placed) PlaceColliderObject(cs);
 }
 
 void World::Impl::AddJointsToWorld(uint32_t bodySlot, bool add) {
@@ -154,6 +174,7 @@ void World::DestroyBody(BodyId id) {
     ColliderRec& c = m.colliders.items[cs];
     DetachCollider(m.colliders.IdOf(cs), FromBt(object * ToBt(c.pose)));
   }
+  m.ForgetKinematicMotion(slot);
   BodyRec& b = m.bodies.items[slot];
   if (b.inWorld) m.world->removeRigidBody(b.rb.get());
   m.bodies.Remove(slot);
@@ -186,16 +207,45 @@ Pose World::BodyPose(BodyId id) const {
 void World::SetBodyPose(BodyId id, const Pose& pose) {
   Impl& m = *impl_;
   uint32_t slot = m.bodies.SlotOf(id);
-  if (slot == kNone) return;
-  BodyRec& b = m.bodies.items[slot];
+  if (slot != kNone) m.PlaceBody(slot, pose);
+}
+
+void World::SetBodyPoses(const std::vector<BodyTeleport>& poses) {
+  Impl& m = *impl_;
+  // The records, rigid bodies and broadphase entries of thousands of bodies are scattered in
+  // memory: each is asked for a few entries before it is used, the next stage once the previous
+  // one has arrived.
+  auto record = [&](size_t i) -> const BodyRec* {
+    uint32_t slot = i < poses.size() ? m.bodies.SlotOf(poses[i].body) : kNone;
+    return slot == kNone ? nullptr : &m.bodies.items[slot];
+  };
+  auto lines = [](const void* p, int count) {
+    for (int line = 0; line < count; ++line) __builtin_prefetch(static_cast<const char*>(p) + 64 * line);
+  };
+  for (size_t i = 0; i < poses.size(); ++i) {
+    if (i + 12 < poses.size() && poses[i + 12].body.index > 0 && poses[i + 12].body.index <= m.bodies.items.size())
+      lines(&m.bodies.items[poses[i + 12].body.index - 1], int(sizeof(BodyRec) / 64) + 1);
+    if (const BodyRec* ahead = record(i + 8)) lines(ahead->rb.get(), int(sizeof(btRigidBody) / 64) + 1);
+    if (const BodyRec* ahead = record(i + 4)) {
+      const btRigidBody* rb = ahead->rb.get();
+      __builtin_prefetch(rb->getBroadphaseHandle());
+      __builtin_prefetch(rb->getCollisionShape());
+    }
+    uint32_t slot = m.bodies.SlotOf(poses[i].body);
+    if (slot != kNone) m.PlaceBody(slot, poses[i].pose);
+  }
+}
+
+void World::Impl::PlaceBody(uint32_t slot, const Pose& pose) {
+  BodyRec& b = bodies.items[slot];
   btTransform t = ToBt(pose) * b.com;
   b.rb->setWorldTransform(t);
   b.rb->setInterpolationWorldTransform(t);
   b.movePosition.reset();
   b.moveRotation.reset();
   if (!b.kinematic) b.rb->activate(true);
-  if (b.inWorld) m.world->updateSingleAabb(b.rb.get());
-  m.PlaceAttachedObjects(slot);
+  if (b.inWorld) world->updateSingleAabb(b.rb.get());
+  PlaceAttachedObjects(slot);
 }
 
 void World::MoveBody(BodyId id, std::optional<Vector3> position, std::optional<Quaternion> rotation) {

@@ -5,13 +5,44 @@
 
 namespace fl::phys {
 
+// Bullet's own pass visits every kinematic body and works out its velocity from the pose it had
+// at the last step; here only the bodies in motion are visited. A body at rest (posed by
+// SetBodyPose, a teleport) has no velocity: the pass would only add rounding noise to it.
+void World::Impl::SaveKinematicStates(btScalar dt) {
+  size_t kept = 0;
+  for (uint32_t slot : kinematicInMotion) {
+    BodyRec& b = bodies.items[slot];
+    if (!b.alive || !b.kinematic || !b.inWorld) {
+      b.kinematicSteps = 0;
+      continue;
+    }
+    b.rb->saveKinematicState(dt);
+    if (--b.kinematicSteps > 0) {
+      kinematicInMotion[kept++] = slot;
+    } else {
+      // Not moved since the last step: at rest.
+      b.rb->setLinearVelocity(btVector3(0, 0, 0));
+      b.rb->setAngularVelocity(btVector3(0, 0, 0));
+      b.rb->setInterpolationLinearVelocity(btVector3(0, 0, 0));
+      b.rb->setInterpolationAngularVelocity(btVector3(0, 0, 0));
+      b.preLinear = b.preAngular = btVector3(0, 0, 0);
+      b.awakeAtStart = true;
+    }
+  }
+  kinematicInMotion.resize(kept);
+}
+
+// The dynamic bodies in the world and the kinematic ones in motion; a kinematic body at rest
+// keeps the snapshot it got when it came to rest (no velocity, awake).
 void World::Impl::SnapshotBodies() {
-  for (BodyRec& b : bodies.items) {
-    if (!b.alive || !b.inWorld) continue;
+  auto snapshot = [](BodyRec& b) {
     b.preLinear = b.rb->getLinearVelocity();
     b.preAngular = b.rb->getAngularVelocity();
     b.awakeAtStart = b.rb->isActive();
-  }
+  };
+  const btAlignedObjectArray<btRigidBody*>& dynamic = world->getNonStaticRigidBodies();
+  for (int i = 0; i < dynamic.size(); ++i) snapshot(bodies.items[uint32_t(dynamic[i]->getUserIndex())]);
+  for (uint32_t slot : kinematicInMotion) snapshot(bodies.items[slot]);
 }
 
 // Between collision detection and the solver: drops points of pairs the switches exclude and
@@ -182,6 +213,8 @@ void World::Step(float dt) {
       if (!b.kinematic) {
         b.rb->setInterpolationWorldTransform(t);
         b.rb->activate(true);
+      } else {
+        m.MarkKinematicMotion(slot);
       }
       if (b.inWorld) m.world->updateSingleAabb(b.rb.get());
       m.PlaceAttachedObjects(slot);

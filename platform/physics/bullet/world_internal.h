@@ -113,6 +113,7 @@ struct BodyRec {
   std::unique_ptr<btRigidBody> rb;
   std::unique_ptr<btCompoundShape> compound;
   std::vector<uint32_t> colliders;  // attached, in attach order
+  std::vector<uint32_t> placed;     // those of them with their own object, kept by RebuildBody
   std::vector<uint32_t> joints;
   float mass = 1, drag = 0, angularDrag = 0.05f, maxAngularVelocity = 7;
   bool useGravity = true, kinematic = false, enabled = true, inWorld = false;
@@ -127,6 +128,7 @@ struct BodyRec {
   bool movedThisStep = false;
   btVector3 preLinear{0, 0, 0}, preAngular{0, 0, 0};
   bool awakeAtStart = false;
+  uint8_t kinematicSteps = 0;  // steps left in Impl::kinematicInMotion (0: not listed)
 
   bool HasPending() const {
     return !force.isZero() || !torque.isZero() || !impulse.isZero() || !angularImpulse.isZero() ||
@@ -239,6 +241,10 @@ struct World::Impl {
   std::vector<PairEvent> events;
   std::vector<ContactPointData> eventPoints;
   std::vector<MovedBody> moved;
+  // Kinematic bodies whose velocity the next step must work out (moved by MoveBody, or carrying
+  // the velocity of an earlier move, or just put into the world); the others are at rest, and
+  // neither the step nor its velocity snapshot visits them.
+  std::vector<uint32_t> kinematicInMotion;
 
   Impl();
   ~Impl();
@@ -286,8 +292,11 @@ struct World::Impl {
   void RebuildBody(uint32_t slot);
   void ApplyBodyState(BodyRec& b);
   void ReinsertBody(uint32_t slot);
+  void PlaceBody(uint32_t slot, const Pose& pose);
   void PlaceAttachedObjects(uint32_t slot);
   void AddJointsToWorld(uint32_t bodySlot, bool add);
+  void MarkKinematicMotion(uint32_t slot);
+  void ForgetKinematicMotion(uint32_t slot);
 
   // --- joints
   void RefreshJoint(uint32_t slot);
@@ -295,11 +304,17 @@ struct World::Impl {
 
   // --- stepping
   void PrepareContacts();
+  void SaveKinematicStates(btScalar dt);
   void SnapshotBodies();
   void CollectEvents();
   PairEvent MakeEvent(EventType type, const Touch& t) const;
 };
 
+// Bullet's world with two per-step upkeep loops narrowed to what can have changed. Kinematic
+// bodies and the collision objects attached to bodies get their bounds refreshed whenever they
+// are placed (SetBodyPose, MoveBody, after each step), so the step refreshes only the awake
+// dynamic bodies; and it works out velocities only for the kinematic bodies in motion. Thousands
+// of animated kinematic parts at rest between teleports then cost the step nothing.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   DynamicsWorld(World::Impl* impl)
@@ -307,6 +322,11 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   void solveConstraints(btContactSolverInfo& info) override {
     impl_->PrepareContacts();
     btDiscreteDynamicsWorld::solveConstraints(info);
+  }
+  void saveKinematicState(btScalar dt) override { impl_->SaveKinematicStates(dt); }
+  void updateAabbs() override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+      if (m_nonStaticRigidBodies[i]->isActive()) updateSingleAabb(m_nonStaticRigidBodies[i]);
   }
 
  private:
