@@ -58,6 +58,8 @@ void Ironsights::Describe(TypeBuilder<Ironsights>& t) {
   t.Field("reloading", &Ironsights::reloading);
   t.Field("dzAiming", &Ironsights::dzAiming);
   t.Field("gunObj", &Ironsights::gunObj);
+  t.Field("pivot", &Ironsights::pivot);
+  t.Field("pivotAmt", &Ironsights::pivotAmt);
   t.Field("WeapCameraObj", &Ironsights::WeapCameraObj);
 }
 FL_REGISTER_COMPONENT(Ironsights)
@@ -400,6 +402,21 @@ void Ironsights::WriteGunPosition() {
                 newPos.z + zPosRec - anim.z * weapPositionBobAmt.z};
   if (WeaponBehaviorComponent->unarmed || time().timeSinceLevelLoad < 0.3f || !gunObj) return;
   gunObj->transform().SetLocalPosition(tempGunPos);
+  PitchGunParent();
+}
+
+// The weapon's parent settles back to its place and pitches about the pivot point: the pivot's
+// jump and land offsets and the walking bob's pitch, smoothed over 0.04 s.
+void Ironsights::PitchGunParent() {
+  Transform* parent = gunObj->transform().parent();
+  if (!parent || !pivot) return;
+  const float dt = time().deltaTime;
+  parent->SetLocalPosition(Vector3::MoveTowards(parent->localPosition(), Vector3::Zero(), 0.005f * time().smoothDeltaTime));
+  const float animOffset = WeaponPivotComponent ? WeaponPivotComponent->animOffsetTarg.x : 0.0f;
+  const float bobPitch = CamAndWeapAnimsComponent ? CamAndWeapAnimsComponent->weapAngleAnim.y * weapAngleBobAmt.y : 0.0f;
+  pivotAmt = Mathf::SmoothDamp(pivotAmt, 6 * animOffset + 6.5f * bobPitch, dampVel2, 0.04f, dt);
+  const float current = Mathf::DeltaAngle(0, parent->localEulerAngles().x);
+  parent->RotateAround(pivot->transform().position(), parent->right(), pivotAmt - current);
 }
 
 void Ironsights::PlaySights(const Asset<AudioClip>& clip) {

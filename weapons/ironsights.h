@@ -74,6 +74,10 @@ class Ironsights : public Component {
 
   // ---- View-model position ----
   Vector3 nextPos, newPos, tempGunPos;
+  // The weapon's parent pitches about this point with the pivot's jump and land offsets and the
+  // walking bob (none when unset).
+  Ref<SceneObject> pivot;
+  float pivotAmt = 0, dampVel2 = 0;
   float yDampSpeed = 0.18f, yDampSpeedAmt = 0.18f, zDampSpeed = 0.1f;
   float zPosRec = 0, zPosRecNext = 0;
   float side = 0;   // lag offsets from the sway
@@ -138,6 +142,7 @@ class Ironsights : public Component {
   void TargetPosition(float now, float dt);
   void BobAmounts(float dt);
   void WriteGunPosition();
+  void PitchGunParent();
   void PlaySights(const Asset<AudioClip>& clip);
 
   Camera* mainCamera_ = nullptr;

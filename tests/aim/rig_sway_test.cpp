@@ -1,6 +1,7 @@
 // The view-model chain of the real player rig: weapon root -> sway -> pivot -> weapons. The gun
 // lags behind turns and returns, rolls with the strafe, the sway and the pivot's animation about
 // its muzzle, turns on its own in free aim, and the shots still leave from the camera.
+#include <algorithm>
 #include <cmath>
 
 #include "tests/weapons/weapon_fixture.h"
@@ -145,6 +146,32 @@ TEST_F(RigSwayTest, PivotAnimationYawTurnsTheWeaponObject) {
   Vector3 angles = Current()->transform().localEulerAngles();
   EXPECT_NEAR(Mathf::DeltaAngle(0, angles.y), 0, 0.05f);
   EXPECT_NEAR(Mathf::DeltaAngle(0, angles.z), 3, 0.05f);
+}
+
+TEST_F(RigSwayTest, TheHandsPitchWithThePivotOffsetAndTheWalkingBob) {
+  Transform& hands = pivot->childTransform->transform();
+  auto handsPitch = [&] { return Mathf::DeltaAngle(0, hands.localEulerAngles().x); };
+  Seconds(1.0f);
+  EXPECT_NEAR(handsPitch(), 0, 0.05f) << "at rest the hands hang level";
+  // A landing dips the gun: the pivot's animated offset pitches the hands six times its amount.
+  pivot->animOffsetTarg.x = 0.5f;
+  Seconds(0.5f);
+  EXPECT_GT(handsPitch(), 1.5f);
+  EXPECT_LT(handsPitch(), 3.5f) << "the pivot's own drift back takes a little of it";
+  pivot->animOffsetTarg.x = 0;
+  Seconds(1.0f);
+  EXPECT_NEAR(handsPitch(), 0, 0.1f);
+  // Walking nods the gun with the bob, by a few degrees either way.
+  input->SetAxis("Vertical", 1);
+  float lowest = 0, highest = 0;
+  for (int i = 0; i < 150; ++i) {
+    Steps(1);
+    lowest = std::min(lowest, handsPitch());
+    highest = std::max(highest, handsPitch());
+  }
+  EXPECT_LT(lowest, -0.5f);
+  EXPECT_GT(highest, 0.5f);
+  EXPECT_LT(highest - lowest, 8.0f);
 }
 
 TEST_F(RigSwayTest, FreeAimTurnsTheGunFirstThenHandsTheTurnToTheLook) {
