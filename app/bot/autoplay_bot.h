@@ -56,7 +56,8 @@ class AutoplayBot {
   std::optional<Vector3> Sight(const Soldier* target);
   void MoveAndTurn(const Soldier* target, std::optional<Vector3> seen, float dt);
   void Shoot(bool onTarget);
-  void Reload(bool inSight);
+  void Reload(bool inSight, bool inCover);
+  bool SeenNow(const AI* ai) const;
   void Press(const char* button, bool held);
   // Holds "Zoom" (the sights) while standing to shoot.
   void Zoom(bool aim);
@@ -71,6 +72,9 @@ class AutoplayBot {
   float now_ = 0;
 
   std::vector<const AI*> known_;
+  std::vector<const AI*> seenNow_;  // the living soldiers in sight this frame
+  int nearKnown_ = 0;               // living known soldiers within reach
+  int crowd_ = 0;                   // soldiers in sight and close
   const AI* target_ = nullptr;
   float targetSeenSince_ = -1;
   Vector3 aimOffset_;
@@ -82,6 +86,7 @@ class AutoplayBot {
   Vector3 coverSpot_;
   float coverUntil_ = 0;
   float coverAgainAfter_ = 0;
+  bool coverForCrowd_ = false;  // taken for the soldiers' number, not for its wounds
 
   std::vector<Vector3> path_;
   Vector3 pathGoal_;
