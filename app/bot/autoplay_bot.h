@@ -12,6 +12,10 @@
 //   shoot); fire bursts once the target has been in sight
 //   for the reaction time and the view is on it; reload when the magazine runs dry or while
 //   nothing is in sight.
+// - A skill with coverFromCrowds also takes cover when two soldiers close by are in sight, or when
+//   hit with two known soldiers near, and waits there (a few seconds more) while they close in
+//   unseen; with targetsTheShooter it fights a soldier in sight, the one shooting first, before a
+//   nearer one out of sight; with crouchToShoot it crouches while it stands to shoot.
 // - Random choices (aim error) come from the bot's own generator, seeded from the run's seed, so
 //   the game's generator draws what it would draw for a human player and one seed gives one run.
 // - An idle skill presses nothing. When the player is dead or the level decided, every input is
