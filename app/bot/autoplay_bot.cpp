@@ -22,7 +22,15 @@ constexpr float kCoverTime = 5.0f;       // seconds spent reaching and holding c
 constexpr float kCoverAgainAfter = 6.0f; // seconds after leaving cover before taking it again
 constexpr float kThreatRange = 45.0f;    // soldiers farther away are no threat to hide from
 constexpr float kTargetHysteresis = 2.0f;
+constexpr float kSeenTargetHysteresis = 4.0f;
 constexpr float kSoldierEyeHeight = 1.55f;
+constexpr float kNearRange = 28.0f;       // known soldiers this close can reach it in moments
+constexpr float kCrowdRange = 24.0f;      // two soldiers in sight this close: too many to duel
+constexpr float kSeenPreference = 14.0f;  // metres a soldier in sight counts nearer as a target
+constexpr float kFiringPreference = 10.0f;// and more if it is shooting
+constexpr float kCoverHoldLonger = 6.0f;  // most seconds more in cover while soldiers close in unseen
+constexpr float kCrowdCoverAgainAfter = 2.5f;
+constexpr float kCrouchDrop = 0.45f;      // the eye comes down this far when crouching
 
 float FlatDistance(Vector3 a, Vector3 b) { return Vector2{a.x - b.x, a.z - b.z}.Magnitude(); }
 
@@ -58,7 +66,7 @@ void AutoplayBot::Think(float dt) {
   // Fire once the target has been in sight for the reaction time and the view is on the aim point.
   Shoot(seen && now_ - targetSeenSince_ >= skill_.reactionTime &&
         AngleBetween(world_.viewForward(), AimPoint(*seen) - world_.eye()) <= kOnTargetDegrees);
-  Reload(seen.has_value());
+  Reload(seen.has_value(), mode_ == Mode::Cover);
 }
 
 std::optional<Vector3> AutoplayBot::Sight(const Soldier* target) {
@@ -82,14 +90,20 @@ void AutoplayBot::MoveAndTurn(const Soldier* target, std::optional<Vector3> seen
     if (target) TurnToward(seen ? AimPoint(*seen) : target->chest, dt);
     return;
   }
-  Press("Crouch", false);
-  if (mode_ != Mode::Fight) Zoom(false);
+  if (mode_ != Mode::Fight) {
+    Press("Crouch", false);
+    Zoom(false);
+  }
   if (mode_ == Mode::Fight) {
     float distance = Vector3::Distance(world_.eye(), target->chest);
     bool inRange = seen && distance <= skill_.engageRange;
     MoveAlong(target->feet, inRange);
-    // Standing to shoot, it aims down the sights: a steadier gun and a smaller kick.
+    // Stopped to shoot, it aims down the sights (a steadier gun, a smaller kick) and crouches, a
+    // smaller mark, when the target stays in sight from the lower eye.
     Zoom(inRange);
+    bool crouching = std::find(held_.begin(), held_.end(), "Crouch") != held_.end();
+    Press("Crouch", skill_.crouchToShoot && inRange &&
+                        (crouching || world_.Clear(world_.eye() - Vector3{0, kCrouchDrop, 0}, *seen)));
     TurnToward(seen ? AimPoint(*seen) : target->chest, dt);
     return;
   }
@@ -103,10 +117,25 @@ void AutoplayBot::MoveAndTurn(const Soldier* target, std::optional<Vector3> seen
 }
 
 void AutoplayBot::Notice() {
+  seenNow_.clear();
+  nearKnown_ = 0;
+  crowd_ = 0;
+  Vector3 feet = world_.feet();
   for (const Soldier& s : world_.hostiles()) {
-    if (!s.alive || std::find(known_.begin(), known_.end(), s.ai) != known_.end()) continue;
-    if (world_.SeenPoint(s)) known_.push_back(s.ai);
+    if (!s.alive) continue;
+    bool seen = world_.SeenPoint(s).has_value();
+    bool known = std::find(known_.begin(), known_.end(), s.ai) != known_.end();
+    if (seen && !known) known_.push_back(s.ai);
+    if (seen) seenNow_.push_back(s.ai);
+    if (!seen && !known) continue;
+    float distance = Vector3::Distance(feet, s.feet);
+    if (distance < kNearRange) ++nearKnown_;
+    if (seen && distance < kCrowdRange) ++crowd_;
   }
+}
+
+bool AutoplayBot::SeenNow(const AI* ai) const {
+  return std::find(seenNow_.begin(), seenNow_.end(), ai) != seenNow_.end();
 }
 
 const Soldier* AutoplayBot::ChooseTarget() const {
@@ -115,7 +144,15 @@ const Soldier* AutoplayBot::ChooseTarget() const {
   Vector3 feet = world_.feet();
   for (const Soldier& s : world_.hostiles()) {
     if (!s.alive || std::find(known_.begin(), known_.end(), s.ai) == known_.end()) continue;
-    float d = Vector3::Distance(feet, s.feet) - (s.ai == target_ ? kTargetHysteresis : 0.0f);
+    // The soldiers in sight come first, the one shooting (its muzzle flashing, its aim up) before
+    // them; then the nearest.
+    bool seen = skill_.targetsTheShooter && SeenNow(s.ai);
+    bool firing = seen && (!s.ai->attackFinished || s.ai->attackTime > world_.engine().time().time);
+    // A target in sight is kept more firmly: every swing of the view to another costs the time
+    // the camera takes to settle.
+    float keep = s.ai != target_ ? 0.0f : seen ? kSeenTargetHysteresis : kTargetHysteresis;
+    float d = Vector3::Distance(feet, s.feet) - keep - (seen ? kSeenPreference : 0.0f) -
+              (firing ? kFiringPreference : 0.0f);
     if (d < best) {
       best = d;
       nearest = &s;
@@ -127,10 +164,17 @@ const Soldier* AutoplayBot::ChooseTarget() const {
 void AutoplayBot::ChooseMode(const Soldier* target) {
   if (mode_ == Mode::Cover) {
     if (now_ < coverUntil_) return;
-    coverAgainAfter_ = now_ + kCoverAgainAfter;
+    // Out into the open only when nothing is closing in on the spot: while several known soldiers
+    // are near and none in sight, it waits for them to come round the corner, for a while.
+    if (skill_.coverFromCrowds && nearKnown_ >= 2 && seenNow_.empty() && now_ < coverUntil_ + kCoverHoldLonger)
+      return;
+    coverAgainAfter_ = now_ + (coverForCrowd_ ? kCrowdCoverAgainAfter : kCoverAgainAfter);
   } else {
-    bool hurt = lastHitPoints_ < 0.5f * startHitPoints_ && now_ - lastHitTime_ < 0.5f;
-    if (hurt && now_ >= coverAgainAfter_) {
+    bool hitNow = now_ - lastHitTime_ < 0.5f;
+    bool hurt = lastHitPoints_ < 0.5f * startHitPoints_ && hitNow;
+    // Several soldiers in sight, or hit in the open with several near: no duel to win there.
+    bool crowded = skill_.coverFromCrowds && (crowd_ >= 2 || (hitNow && nearKnown_ >= 2));
+    if ((hurt || crowded) && now_ >= coverAgainAfter_) {
       std::vector<Vector3> threatEyes;
       for (const Soldier& s : world_.hostiles())
         if (s.alive && std::find(known_.begin(), known_.end(), s.ai) != known_.end() &&
@@ -139,6 +183,7 @@ void AutoplayBot::ChooseMode(const Soldier* target) {
       if (auto spot = threatEyes.empty() ? std::nullopt : world_.CoverFrom(threatEyes)) {
         coverSpot_ = *spot;
         coverUntil_ = now_ + kCoverTime;
+        coverForCrowd_ = !hurt;
         mode_ = Mode::Cover;
         Log("Bot: takes cover at " + std::to_string(static_cast<int>(lastHitPoints_)) + " hit points");
         return;
@@ -257,11 +302,12 @@ void AutoplayBot::Shoot(bool onTarget) {
   Press("Fire", fireHeld_);
 }
 
-void AutoplayBot::Reload(bool inSight) {
+void AutoplayBot::Reload(bool inSight, bool inCover) {
   WeaponBehavior* weapon = world_.weapon();
   if (!weapon || weapon->ammo <= 0 || weapon->bulletsLeft >= weapon->bulletsPerClip) return;
   bool dry = weapon->bulletsLeft == 0;
-  bool lull = !inSight && weapon->bulletsLeft < weapon->bulletsPerClip / 2;
+  // In a lull below half a magazine; in cover, with nothing in sight, whatever is spent.
+  bool lull = !inSight && (inCover || weapon->bulletsLeft < weapon->bulletsPerClip / 2);
   if ((dry || lull) && now_ - lastReload_ >= kReloadEvery) {
     input_->Press("Reload");
     lastReload_ = now_;

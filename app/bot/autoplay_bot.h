@@ -12,6 +12,10 @@
 //   shoot); fire bursts once the target has been in sight
 //   for the reaction time and the view is on it; reload when the magazine runs dry or while
 //   nothing is in sight.
+// - A skill with coverFromCrowds also takes cover when two soldiers close by are in sight, or when
+//   hit with two known soldiers near, and waits there (a few seconds more) while they close in
+//   unseen; with targetsTheShooter it fights a soldier in sight, the one shooting first, before a
+//   nearer one out of sight; with crouchToShoot it crouches while it stands to shoot.
 // - Random choices (aim error) come from the bot's own generator, seeded from the run's seed, so
 //   the game's generator draws what it would draw for a human player and one seed gives one run.
 // - An idle skill presses nothing. When the player is dead or the level decided, every input is
@@ -56,7 +60,8 @@ class AutoplayBot {
   std::optional<Vector3> Sight(const Soldier* target);
   void MoveAndTurn(const Soldier* target, std::optional<Vector3> seen, float dt);
   void Shoot(bool onTarget);
-  void Reload(bool inSight);
+  void Reload(bool inSight, bool inCover);
+  bool SeenNow(const AI* ai) const;
   void Press(const char* button, bool held);
   // Holds "Zoom" (the sights) while standing to shoot.
   void Zoom(bool aim);
@@ -71,6 +76,9 @@ class AutoplayBot {
   float now_ = 0;
 
   std::vector<const AI*> known_;
+  std::vector<const AI*> seenNow_;  // the living soldiers in sight this frame
+  int nearKnown_ = 0;               // living known soldiers within reach
+  int crowd_ = 0;                   // soldiers in sight and close
   const AI* target_ = nullptr;
   float targetSeenSince_ = -1;
   Vector3 aimOffset_;
@@ -82,6 +90,7 @@ class AutoplayBot {
   Vector3 coverSpot_;
   float coverUntil_ = 0;
   float coverAgainAfter_ = 0;
+  bool coverForCrowd_ = false;  // taken for the soldiers' number, not for its wounds
 
   std::vector<Vector3> path_;
   Vector3 pathGoal_;

@@ -8,6 +8,8 @@
 // - turnRate: the most degrees per second the bot turns its view (look deltas are limited to it).
 // - burstTime / burstPause: Fire is held for burstTime, then released for burstPause.
 // - engageRange: the bot stops to shoot within this distance of a visible target.
+// - crouchToShoot, targetsTheShooter, coverFromCrowds: the tactics of a practised player (see
+//   autoplay_bot.h); the weaker presets play without them.
 #pragma once
 
 #include <optional>
@@ -26,6 +28,9 @@ struct BotSkill {
   float burstTime = 0.35f;
   float burstPause = 0.25f;
   float engageRange = 28;
+  bool crouchToShoot = false;    // crouches when stopped to shoot
+  bool targetsTheShooter = false;// a soldier in sight, the one shooting first, before the nearest
+  bool coverFromCrowds = false;  // hides from several soldiers at once, not only when hurt
 };
 
 // The preset of that name (easy, normal, hard, idle), or nothing.

@@ -1,5 +1,5 @@
-// The bot in real headless runs of the game: its flags, the turn rate it keeps to, the result line
-// that tells a fight's win from the beacon's, and the same seed giving the same run.
+// The bot in real headless runs of the game: its flags, the turn rate it keeps to, when it takes
+// cover, the result line that tells a fight's win from the beacon's, and a run ended first.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -140,6 +140,26 @@ TEST_F(BotRunTest, AHitBelowHalfItsHitPointsSendsTheBotIntoCover) {
     EXPECT_EQ(text.find("Bot: takes cover at " + std::to_string(100 - c.damage) + " hit points") != std::string::npos,
               c.cover)
         << "damage " << c.damage;
+  }
+}
+
+TEST_F(BotRunTest, SeveralSoldiersInSightSendTheHardBotIntoCoverUnhurt) {
+  // Level 2's first two guards come into sight together, within duelling range: the hard bot
+  // hides from both before either has hit it; the normal bot, without that tactic, fights on
+  // (and is never hit there, so never hurt enough to hide).
+  struct Case {
+    const char* skill;
+    bool cover;
+  } cases[] = {{"hard", true}, {"normal", false}};
+  for (const Case& c : cases) {
+    std::string log = (dir / "run.log").string();
+    ASSERT_EQ(Run({"--bot", "--bot-skill", c.skill, "--level", "2", "--seconds", "30", "--log", log}), 0) << out;
+    std::ifstream in(log);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("Bot: takes cover at 100 hit points") != std::string::npos, c.cover) << c.skill;
+    if (!c.cover) {
+      EXPECT_EQ(text.find("Bot: takes cover"), std::string::npos) << c.skill;
+    }
   }
 }
 

@@ -2,18 +2,26 @@
 # The level table: the autoplay bot plays every level with each skill given and the results are
 # printed as a Markdown table (level, result, time taken, shots, hits, damage taken).
 #   tools/bot/level_table.sh [--proof] [--frontline PATH] [SKILL ...]
+#   tools/bot/level_table.sh --seeds "1 2 3 4" [--levels "8 9 10"] [--frontline PATH] [SKILL ...]
 # Skills: easy, normal, hard, idle (default: hard normal easy idle). Two levels run at a time
 # (FL_JOBS overrides). With --proof the script fails unless the hard bot wins every level by
-# fighting and the idle player loses every level (by time or by the soldiers).
+# fighting and the idle player loses every level (by time or by the soldiers). With --seeds it
+# plays each level once per seed instead and prints, per skill, a grid of the wins by fighting
+# (W) and the other results (l: lost by death, t: by time, o: at an obstacle, b: won at the
+# beacon, ?: undecided or failed) with the wins of each level counted.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 game=build/app/frontline
 proof=0
+seeds=""
+levels="1 2 3 4 5 6 7 8 9 10"
 skills=()
 while [ $# -gt 0 ]; do
   case $1 in
     --proof) proof=1 ;;
     --frontline) game=$2; shift ;;
+    --seeds) seeds=$2; shift ;;
+    --levels) levels=$2; shift ;;
     *) skills+=("$1") ;;
   esac
   shift
@@ -23,11 +31,51 @@ jobs=${FL_JOBS:-2}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-run() {  # skill level
-  if ! "$game" --headless --no-ads --bot --bot-skill "$1" --level "$2" >"$work/$1-$2.out" 2>"$work/$1-$2.err"; then
-    echo "Bot: level $2, $1: the run failed" >"$work/$1-$2.out"
+run() {  # skill level [seed]
+  local name=$1-$2${3:+-$3}
+  if ! "$game" --headless --no-ads --bot --bot-skill "$1" --level "$2" ${3:+--seed "$3"} >"$work/$name.out" 2>"$work/$name.err"; then
+    echo "Bot: level $2, $1: the run failed" >"$work/$name.out"
   fi
 }
+
+if [ -n "$seeds" ]; then
+  for skill in "${skills[@]}"; do
+    for level in $levels; do
+      for seed in $seeds; do
+        while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
+        run "$skill" "$level" "$seed" &
+      done
+    done
+  done
+  wait
+  for skill in "${skills[@]}"; do
+    echo
+    echo "Skill \`$skill\`, wins by fighting per seed:"
+    echo
+    header="| level |" rule="|---:|"
+    for seed in $seeds; do header+=" $seed |"; rule+=":-:|"; done
+    echo "$header wins |"
+    echo "$rule---:|"
+    for level in $levels; do
+      row="| $level |" wins=0 total=0
+      for seed in $seeds; do
+        line=$(grep '^Bot: ' "$work/$skill-$level-$seed.out" || true)
+        case $line in
+          *"won by fighting"*) mark=W; wins=$((wins + 1)) ;;
+          *"lost by death"*) mark=l ;;
+          *"lost by time"*) mark=t ;;
+          *"lost at an obstacle"*) mark=o ;;
+          *"won at the beacon"*) mark=b ;;
+          *) mark="?" ;;
+        esac
+        total=$((total + 1))
+        row+=" $mark |"
+      done
+      echo "$row $wins/$total |"
+    done
+  done
+  exit 0
+fi
 for skill in "${skills[@]}"; do
   for level in 1 2 3 4 5 6 7 8 9 10; do
     while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
