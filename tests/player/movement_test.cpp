@@ -35,14 +35,17 @@ TEST_F(MovementTest, WalkingForwardReachesWalkSpeed) {
   EXPECT_TRUE(walker->moving);
 }
 
-TEST_F(MovementTest, WalkingBobsTheCameraByCentimetres) {
-  // A walking head bobs a few centimetres; the bob clip once swung the view a metre to each side.
+TEST_F(MovementTest, WalkingBobsTheCameraByCentimetresAndAboutADegree) {
+  // A walking head bobs a few centimetres and nods by about a degree; the bob clip once swung the
+  // view a metre to each side and turned it ten degrees away from where the player looked.
   const float standingHeight = camera->camPos.y - BodyPosition().y;
   input->SetAxis("Vertical", 1);
   Seconds(0.5f);
-  float widestSide = 0, deepestDip = 0, highest = 0;
+  float widestSide = 0, deepestDip = 0, highest = 0, widestTurn = 0;
   for (int i = 0; i < 100; ++i) {
     Steps(1);
+    const Vector3 turn = camera->transform().localEulerAngles();
+    for (float angle : {turn.x, turn.y, turn.z}) widestTurn = std::max(widestTurn, std::fabs(Mathf::DeltaAngle(0, angle)));
     const Vector3 offset = camera->camPos - BodyPosition();
     widestSide = std::max(widestSide, std::fabs(Vector3::Dot(offset, body->transform().right())));
     deepestDip = std::max(deepestDip, standingHeight - offset.y);
@@ -53,6 +56,8 @@ TEST_F(MovementTest, WalkingBobsTheCameraByCentimetres) {
   EXPECT_LT(widestSide, 0.06f);
   EXPECT_LT(deepestDip, 0.08f);
   EXPECT_LT(highest, 0.03f);
+  EXPECT_GT(widestTurn, 0.1f);  // it does nod
+  EXPECT_LT(widestTurn, 1.5f);
 }
 
 TEST_F(MovementTest, BackwardAndStrafeSpeedsUseTheirFactors) {
