@@ -144,16 +144,16 @@ TEST_F(BotRunTest, AHitBelowHalfItsHitPointsSendsTheBotIntoCover) {
 }
 
 TEST_F(BotRunTest, SeveralSoldiersInSightSendTheHardBotIntoCoverUnhurt) {
-  // Level 2's first two guards come into sight together, within duelling range: the hard bot
-  // hides from both before either has hit it; the normal bot, without that tactic, fights on
-  // (and is never hit there, so never hurt enough to hide).
+  // Level 4's guards come into sight two at a time, within duelling range: the hard bot hides
+  // from both before either has hit it; the normal bot, without that tactic, fights on (and is
+  // not hurt enough in the first 30 s to hide).
   struct Case {
     const char* skill;
     bool cover;
   } cases[] = {{"hard", true}, {"normal", false}};
   for (const Case& c : cases) {
     std::string log = (dir / "run.log").string();
-    ASSERT_EQ(Run({"--bot", "--bot-skill", c.skill, "--level", "2", "--seconds", "30", "--log", log}), 0) << out;
+    ASSERT_EQ(Run({"--bot", "--bot-skill", c.skill, "--level", "4", "--seconds", "30", "--log", log}), 0) << out;
     std::ifstream in(log);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.find("Bot: takes cover at 100 hit points") != std::string::npos, c.cover) << c.skill;
