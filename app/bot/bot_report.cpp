@@ -41,7 +41,8 @@ void BotReport::Watch() {
   }
   if (timeLimit_ < 0) timeLimit_ = level->time;
 
-  float hitPoints = world_.hitPoints();
+  // Hit points lost down to zero: the soldiers' rounds into a fallen player take nothing more.
+  float hitPoints = std::max(world_.hitPoints(), 0.0f);
   if (lastHitPoints_ >= 0 && hitPoints < lastHitPoints_) damageTaken_ += lastHitPoints_ - hitPoints;
   lastHitPoints_ = hitPoints;
 

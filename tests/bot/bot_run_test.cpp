@@ -163,6 +163,15 @@ TEST_F(BotRunTest, SeveralSoldiersInSightSendTheHardBotIntoCoverUnhurt) {
   }
 }
 
+TEST_F(BotRunTest, DamageTakenStopsAtTheHitPointsThePlayerHad) {
+  // An idle player on level 1 dies in the guards' fire, which goes on into the fallen body until
+  // the game-over screen: the report counts the 100 hit points lost, not the rounds after them.
+  ASSERT_EQ(Run({"--bot", "--bot-skill", "idle", "--level", "1"}), 0) << out;
+  const std::string line = Line("Bot: ");
+  EXPECT_NE(line.find("lost by death"), std::string::npos) << line;
+  EXPECT_NE(line.find("damage taken 100"), std::string::npos) << line;
+}
+
 TEST_F(BotRunTest, ARunThatEndsFirstIsUndecided) {
   ASSERT_EQ(Run({"--bot", "--level", "3", "--seconds", "1"}), 0) << out;
   EXPECT_NE(Line("Bot: ").find("level 3, hard: undecided"), std::string::npos) << out;
