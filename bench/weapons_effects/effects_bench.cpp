@@ -103,6 +103,24 @@ using namespace fl;
 
 constexpr float kFrame = 1.0f / 60;
 
+// The measured frames of a scene: their allocations (traced with FL_ALLOC_TRACE) and the most
+// draw calls of any one frame.
+void MeasureFrames(benchmark::State& state, EngineLoop& engine, RenderSystem& render, const char* name) {
+  StartTrace();
+  long long allocationsBefore = Allocations();
+  long long frames = 0;
+  int maxDrawCalls = 0;
+  for (auto _ : state) {
+    engine.Frame(kFrame);
+    ++frames;
+    maxDrawCalls = std::max(maxDrawCalls, render.stats().drawCalls);
+  }
+  PrintTrace(name);
+  state.counters["allocs_per_frame"] =
+      benchmark::Counter(static_cast<double>(Allocations() - allocationsBefore) / static_cast<double>(frames));
+  state.counters["max_draw_calls"] = maxDrawCalls;
+}
+
 struct FiringScene {
   EngineLoop engine;
   RenderSystem* render = nullptr;
@@ -146,20 +164,8 @@ void RunFramesWhileFiring(benchmark::State& state, RenderBackend backend, bool f
   }
   scene.gun->autoFire = firing;
   int shotsBefore = scene.gun->shotsFired;
-  StartTrace();
-  long long allocationsBefore = Allocations();
-  long long frames = 0;
-  int maxDrawCalls = 0;
-  for (auto _ : state) {
-    scene.engine.Frame(kFrame);
-    ++frames;
-    maxDrawCalls = std::max(maxDrawCalls, scene.render->stats().drawCalls);
-  }
-  PrintTrace(firing ? "firing" : "not firing");
-  state.counters["allocs_per_frame"] =
-      benchmark::Counter(static_cast<double>(Allocations() - allocationsBefore) / static_cast<double>(frames));
+  MeasureFrames(state, scene.engine, *scene.render, firing ? "firing" : "not firing");
   state.counters["shots"] = scene.gun->shotsFired - shotsBefore;
-  state.counters["max_draw_calls"] = maxDrawCalls;
   state.counters["particles"] = scene.render->stats().particles;
 }
 
@@ -239,21 +245,9 @@ void RunRealGun(benchmark::State& state, RenderBackend backend, bool firing) {
   }
   int roundsBefore = scene.rifle->bulletsLeft;
   int shellsBefore = scene.rifle->shellsEjected;
-  StartTrace();
-  long long allocationsBefore = Allocations();
-  long long frames = 0;
-  int maxDrawCalls = 0;
-  for (auto _ : state) {
-    scene.engine.Frame(kFrame);
-    ++frames;
-    maxDrawCalls = std::max(maxDrawCalls, scene.render->stats().drawCalls);
-  }
-  PrintTrace(firing ? "firing" : "not firing");
-  state.counters["allocs_per_frame"] =
-      benchmark::Counter(static_cast<double>(Allocations() - allocationsBefore) / static_cast<double>(frames));
+  MeasureFrames(state, scene.engine, *scene.render, firing ? "firing" : "not firing");
   state.counters["shots"] = roundsBefore - scene.rifle->bulletsLeft;
   state.counters["shells"] = scene.rifle->shellsEjected - shellsBefore;
-  state.counters["max_draw_calls"] = maxDrawCalls;
 }
 
 void BM_RealGunFrameWhileFiring(benchmark::State& state) { RunRealGun(state, RenderBackend::Null, true); }

@@ -2,8 +2,6 @@
 // cover, the result line that tells a fight's win from the beacon's, and a run ended first.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -12,48 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/app.h"
-#include "platform/core/log.h"
 #include "platform/core/math.h"
+#include "tests/bot/game_run_fixture.h"
 
 namespace fl::test {
 namespace {
 
-namespace fs = std::filesystem;
-
-class BotRunTest : public ::testing::Test {
+class BotRunTest : public GameRunTest {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("fl_bot_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-    SetLogToStderr(false);
-  }
-  void TearDown() override {
-    SetLogToStderr(true);
-    fs::remove_all(dir);
-  }
-  // Runs the game with these flags (and a script when one is given); keeps its standard output.
-  int Run(std::vector<std::string> args, const std::string& script = "") {
-    args.insert(args.begin(), {"--headless", "--no-ads", "--prefs", (dir / "prefs.sqlite").string()});
-    if (!script.empty()) {
-      std::string path = (dir / "run.script").string();
-      std::ofstream(path) << script;
-      args.insert(args.end(), {"--script", path});
-    }
-    testing::internal::CaptureStdout();
-    int rc = RunFrontline(args);
-    out = testing::internal::GetCapturedStdout();
-    return rc;
-  }
-  std::string Line(const std::string& prefix) const {
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);)
-      if (line.rfind(prefix, 0) == 0) return line;
-    return "";
-  }
-  fs::path dir;
-  std::string out;
+  int Run(std::vector<std::string> args, const std::string& script = "") { return RunGame(std::move(args), script); }
 };
 
 TEST_F(BotRunTest, FlagsAreCheckedAndTheBotStartsInTheGameplayScene) {

@@ -7,8 +7,6 @@
 // stand; the next step aims at the first one still alive and fires a short burst.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -19,37 +17,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/app.h"
-#include "platform/core/log.h"
 #include "platform/core/math.h"
+#include "tests/bot/game_run_fixture.h"
 
 namespace fl::test {
 namespace {
 
-namespace fs = std::filesystem;
-
-class LevelOneRealWeaponsTest : public ::testing::Test {
+class LevelOneRealWeaponsTest : public GameRunTest {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("fl_bot_weapons_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-    SetLogToStderr(false);
-  }
-  void TearDown() override {
-    SetLogToStderr(true);
-    fs::remove_all(dir);
-  }
   int Run(const std::string& script) {
-    std::string path = (dir / "run.script").string();
-    std::ofstream(path) << script;
-    std::vector<std::string> args = {"--headless", "--no-ads", "--scene", "GamePlay", "--level", "1", "--seed", "3",
-                                     "--prefs", (dir / "prefs.sqlite").string(), "--script", path,
-                                     "--log", (dir / "run.log").string()};
-    testing::internal::CaptureStdout();
-    int rc = RunFrontline(args);
-    out = testing::internal::GetCapturedStdout();
-    return rc;
+    return RunGame({"--scene", "GamePlay", "--level", "1", "--seed", "3", "--log", (dir / "run.log").string()}, script);
   }
   // The printed values of this run, by field path ("path = value").
   std::map<std::string, std::string> Printed() const {
@@ -64,8 +41,6 @@ class LevelOneRealWeaponsTest : public ::testing::Test {
     std::sscanf(text.c_str(), "[%f, %f, %f]", &v.x, &v.y, &v.z);
     return v;
   }
-  fs::path dir;
-  std::string out;
 };
 
 constexpr int kSoldiers = 3;
