@@ -8,7 +8,7 @@
 //   headless run behaves like a windowed one. Gameplay never asks which backend runs.
 // - The asset library owns meshes, materials and textures by name. The primitives "Cube",
 //   "Sphere", "Capsule", "Cylinder", "Plane" and "Quad" and the material "Default" exist from the
-//   start. FindTexture loads "<textureDirectory>/<name>.png" once (the generated textures); a
+//   start; the composite meshes of content/meshes/ join it when a scene first names them. FindTexture loads "<textureDirectory>/<name>.png" once (the generated textures); a
 //   missing file gives a checker texture and one log line. FindMaterial of an unknown name logs
 //   once and returns "Default".
 // - Drawing: each frame the caller (the component layer, or a test) fills scene() and calls
@@ -174,6 +174,10 @@ class RenderSystem : public Subsystem {
   std::shared_ptr<Material> LoadMaterialAsset(Engine& engine, const std::string& name, std::string& error);
   // Builds a material from its description (the keys of a material file); false with a message.
   bool MaterialFromValue(const Value& v, Material& out, std::string& error);
+  // A mesh asset by name for scene fields (Asset<Mesh>): a registered one (the primitives, generated
+  // meshes); else the composite mesh of "<contentRoot>/meshes/<name>.json" (composite_mesh.h),
+  // registered under that name; else nullptr with a message naming the file and field in `error`.
+  std::shared_ptr<Mesh> LoadMeshAsset(Engine& engine, const std::string& name, std::string& error);
 
  private:
   void RegisterBuiltIns();

@@ -453,11 +453,8 @@ RenderSystem& InstallRenderSystem(Engine& engine, std::unique_ptr<RenderSystem> 
   RenderSystem& rs = EngineLoop::Of(engine).AddService<RenderSystem>(std::move(system));
   RenderSystem* raw = &rs;
   Engine* e = &engine;
-  engine.assets().SetLoader<Mesh>([raw](const std::string& name, std::string& error) {
-    auto m = raw->FindMesh(name);
-    if (!m) error = "unknown mesh \"" + name + "\" (the primitives are Cube, Sphere, Capsule, Cylinder, Plane, Quad)";
-    return m;
-  });
+  engine.assets().SetLoader<Mesh>(
+      [raw, e](const std::string& name, std::string& error) { return raw->LoadMeshAsset(*e, name, error); });
   engine.assets().SetLoader<Material>(
       [raw, e](const std::string& name, std::string& error) { return raw->LoadMaterialAsset(*e, name, error); });
   engine.assets().SetLoader<Texture>(
