@@ -15,6 +15,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "platform/core/registry.h"
+#include "platform/core/scene.h"
+#include "platform/render/composite_mesh.h"
 #include "platform/render/image/image_io.h"
 #include "platform/render/render.h"
 #include "platform/render/view_math.h"
@@ -296,6 +299,66 @@ TEST_F(WindowRendering, CameraIntoATextureReadsBackWhatItSaw) {
   EXPECT_LT(target->GetPixel(3, 8).b, 0.1f);
   EXPECT_GT(target->GetPixel(12, 8).b, 0.9f);
   EXPECT_LT(target->GetPixel(12, 8).g, 0.1f);
+}
+
+// A composite mesh with the white material draws each part in its colour, as the parts did when
+// each was drawn with its own colour material (lit, under the same sun).
+TEST_F(WindowRendering, VertexColoursUnderAWhiteMaterialMatchColourMaterials) {
+  auto rs = Open();
+  ASSERT_TRUE(rs);
+  auto target = rs->CreateTexture("parts", 16, 16);
+  const char* left = "#4a5233";
+  const char* right = "#c68e62";
+  std::string error;
+  std::optional<Value> desc = ParseJson(std::string(R"({"parts": [
+      {"primitive": "Quad", "position": [-5, 0, 0], "scale": [10, 20, 1], "color": ")") + left + R"("},
+      {"primitive": "Quad", "position": [5, 0, 0], "scale": [10, 20, 1], "color": ")" + right + R"("}]})",
+                                        error);
+  ASSERT_TRUE(desc) << error;
+  MeshData merged;
+  auto primitives = [&](std::string_view n) -> const MeshData* { return &rs->FindMesh(n)->data(); };
+  ASSERT_TRUE(CompositeMeshFromValue(*desc, primitives, merged, error)) << error;
+  auto mesh = rs->RegisterMesh("TwoParts", std::move(merged));
+  auto colourMaterial = [&](const char* hex) {
+    Material m(hex);
+    FieldContext ctx;
+    EXPECT_TRUE(FieldCodec<Color>::Read(Value(hex), m.color, ctx));
+    return rs->RegisterMaterial(hex, m);
+  };
+  auto leftMat = colourMaterial(left), rightMat = colourMaterial(right), white = colourMaterial("#ffffff");
+  LightDesc sun;
+  sun.type = LightType::Directional;
+  sun.direction = Vector3{0.3f, -0.5f, 1}.Normalized();
+  auto draw = [&](const std::vector<DrawItem>& items) {
+    CameraView probe;
+    probe.position = {0, 0, -5};
+    probe.clearFlags = ClearFlags::SolidColor;
+    probe.clearColor = Color::Black();
+    probe.targetTexture = target;
+    FrameScene& f = rs->scene();
+    f.cameras.push_back(probe);
+    f.lights.push_back(sun);
+    for (const DrawItem& d : items) f.draws.push_back(d);
+    rs->RenderFrame();
+    rs->Present();
+    std::vector<Color> pixels;
+    for (int x : {3, 12}) pixels.push_back(target->GetPixel(x, 8));
+    return pixels;
+  };
+  Matrix4x4 place = Matrix4x4::TRS({0, 0, 1}, Quaternion::Euler(0, 20, 0), {1, 1, 1});
+  Mesh* quad = rs->FindMesh("Quad").get();
+  std::vector<Color> separate =
+      draw({{quad, leftMat.get(), place * Matrix4x4::TRS({-5, 0, 0}, Quaternion::Identity(), {10, 20, 1}), 0},
+            {quad, rightMat.get(), place * Matrix4x4::TRS({5, 0, 0}, Quaternion::Identity(), {10, 20, 1}), 0}});
+  std::vector<Color> together = draw({{mesh.get(), white.get(), place, 0}});
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "left part" : "right part");
+    EXPECT_GT(separate[i].r + separate[i].g + separate[i].b, 0.1f) << "the part is drawn and lit";
+    EXPECT_NEAR(separate[i].r, together[i].r, 1.5f / 255);
+    EXPECT_NEAR(separate[i].g, together[i].g, 1.5f / 255);
+    EXPECT_NEAR(separate[i].b, together[i].b, 1.5f / 255);
+  }
+  EXPECT_GT(together[1].r, together[0].r + 0.1f) << "each part keeps its own colour";
 }
 
 TEST_F(WindowRendering, FrameTimeOverlayJoinsAnOpenImGuiFrame) {
