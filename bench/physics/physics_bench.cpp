@@ -352,6 +352,35 @@ void BM_StepDynamicBoxes(benchmark::State& state) {
 }
 BENCHMARK(BM_StepDynamicBoxes)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
+// 996 0.5 m boxes in 166 stacks of 6 on the floor between the static boxes, at the game's 50 Hz
+// step, settled, then stepped awake; top_y is the mean height of the top boxes (2.75 when standing).
+void BM_StepBoxStacks(benchmark::State& state) {
+  auto world = MakeBoxField();
+  std::vector<BodyId> bodies;
+  for (int k = 0; k < 996; ++k) {
+    int stack = k / 6, level = k % 6;
+    BodyDesc bd;
+    bd.pose = {{10.0f * float(stack % 20) + 5, 0.25f + 0.5f * float(level), 10.0f * float(stack / 20) + 5},
+               Quaternion::Identity()};
+    BodyId b = world->CreateBody(bd);
+    ColliderDesc cd;
+    cd.shape = BoxShape({0.5f, 0.5f, 0.5f});
+    ColliderId c = world->CreateCollider(cd);
+    world->AttachCollider(c, b, {{}, Quaternion::Identity()});
+    bodies.push_back(b);
+  }
+  const float dt = 0.02f;
+  for (int k = 0; k < 100; ++k) world->Step(dt);
+  for (auto _ : state) {
+    for (BodyId b : bodies) world->WakeUp(b);
+    world->Step(dt);
+  }
+  float top = 0;
+  for (int s = 0; s < 166; ++s) top += world->BodyPose(bodies[static_cast<size_t>(s * 6 + 5)]).position.y;
+  state.counters["top_y"] = top / 166.0f;
+}
+BENCHMARK(BM_StepBoxStacks)->Unit(benchmark::kMicrosecond);
+
 // The same crowd through the engine: NPC objects with a kinematic Rigidbody and a
 // CapsuleCollider whose transforms are moved every frame (as navigation agents do), one physics
 // step per frame. Includes the engine frame, the transform sync and the world step.

@@ -37,6 +37,27 @@ TEST_F(BodiesTest, CapsuleComesToRestOnTheFloor) {
   EXPECT_NEAR(Quaternion::Angle(player->transform().rotation(), Quaternion::Identity()), 0.0f, 0.01f);
 }
 
+// A stack of six boxes stands at the game's step: the solver's iterations are enough for stacked
+// crates (with 4 iterations stacks of five or more fall).
+TEST_F(BodiesTest, SixBoxStackStaysUp) {
+  const int kLevels = 6;
+  Floor();
+  std::vector<SceneObject*> boxes;
+  for (int level = 0; level < kLevels; ++level) {
+    SceneObject* box = engine.CreateObject("Box" + std::to_string(level));
+    box->transform().SetPosition({0, 0.25f + 0.5f * static_cast<float>(level), 0});
+    box->AddComponent<Rigidbody>();
+    box->AddComponent<BoxCollider>()->size = {0.5f, 0.5f, 0.5f};
+    boxes.push_back(box);
+  }
+  StepSeconds(5.0f, kStep);
+  for (int level = 0; level < kLevels; ++level) {
+    Vector3 p = boxes[static_cast<size_t>(level)]->transform().position();
+    EXPECT_NEAR(p.y, 0.25f + 0.5f * static_cast<float>(level), 0.06f) << "box " << level;
+    EXPECT_NEAR(std::hypot(p.x, p.z), 0.0f, 0.05f) << "box " << level;
+  }
+}
+
 // A box placed on a static slope: does it stay or slide, for each way of combining frictions?
 struct SlopeCase {
   const char* name;
