@@ -160,7 +160,8 @@ TEST_F(FindByTypeTest, ALongRandomRunAgreesWithAWalkOverEveryObject) {
   };
   for (int step = 0; step < 600; ++step) {
     std::vector<SceneObject*> objects = live();
-    SceneObject* some = objects.empty() ? nullptr : objects[static_cast<size_t>(pick(static_cast<int>(objects.size())))];
+    SceneObject* some =
+        objects.empty() ? nullptr : objects[static_cast<size_t>(pick(static_cast<int>(objects.size())))];
     int op = pick(10);
     if (op <= 2 || !some) {
       SceneObject* o = engine.CreateObject("O" + std::to_string(step));
@@ -177,8 +178,9 @@ TEST_F(FindByTypeTest, ALongRandomRunAgreesWithAWalkOverEveryObject) {
     } else if (op == 6) {
       engine.Destroy(some);
     } else if (op == 7) {
-      if (!some->components().empty())
-        engine.Destroy(some->components()[static_cast<size_t>(pick(static_cast<int>(some->components().size())))].get());
+      const auto& components = some->components();
+      if (!components.empty())
+        engine.Destroy(components[static_cast<size_t>(pick(static_cast<int>(components.size())))].get());
     } else if (op == 8) {
       engine.Instantiate(*some);
     } else {
