@@ -43,14 +43,6 @@ constexpr int kMaxSubsteps = 4;
 constexpr unsigned char kAvoidanceQuality = 1;
 constexpr int kMaxRemainingPolys = 256;
 constexpr int kMaxRemainingCorners = 256;
-// Crowds sized for this many agents or more are split into regions of about kAgentsPerRegion agents
-// each: one dtCrowd walks its whole agent array a dozen times per update, and at 1024 slots (640 KB)
-// that array no longer fits a 512 KB L2 cache.
-constexpr int kRegionalCapacity = 1024;
-constexpr int kAgentsPerRegion = 256;
-// An agent changes regions once it is this far past its strip's edge, so one walking along a border
-// does not go back and forth.
-constexpr float kHandOverSlack = 1.0f;
 
 const float* Ptr(const Vector3& v) { return &v.x; }
 Vector3 Vec(const float* p) { return {p[0], p[1], p[2]}; }
@@ -80,10 +72,7 @@ struct NavCrowd::Impl {
     uint32_t generation = 1;
     bool alive = false;
     bool enabled = false;
-    int region = -1;      // the region whose crowd holds the agent
-    int crowdIndex = -1;  // its index in that crowd
-    // Its mirrors in the regions below and above (-1: none).
-    int ghostIndex[2] = {-1, -1};
+    int crowdIndex = -1;
     NavAgentParams params;
     bool stopped = false;
     Vector3 position, velocity;
@@ -100,44 +89,19 @@ struct NavCrowd::Impl {
     float windowExpected = 0;
   };
 
-  // One dtCrowd and the strip of the map it owns, [lo, hi) along the split axis. Agents within the
-  // border band of a neighbouring strip are mirrored into its crowd as ghosts, so that its agents
-  // avoid and collide with them as if they were in the same crowd.
-  struct Region {
-    dtCrowd* crowd = nullptr;
-    int capacity = 0;
-    int used = 0;                // agents and ghosts
-    std::vector<int> slotOfIndex;  // crowd index -> slot of the agent held there, -1
-    std::vector<int> ghostOf;      // crowd index -> slot of the agent mirrored there, -1
-    float lo = -FLT_MAX, hi = FLT_MAX;
-  };
-
   NavMeshPtr mesh;
-  std::vector<Region> regions;
-  int splitAxis = 0;  // 0: x, 2: z
-  int capacity = 0;   // agents the regions are sized for
+  dtCrowd* crowd = nullptr;
+  int capacity = 0;
   float crowdRadius = kMinCrowdRadius;
-  float maxQueryRange = 1.0f;
   int placed = 0;
-  bool rebuilding = false;
-  bool needsResplit = false;
   std::vector<Agent> agents;
   std::vector<uint32_t> freeSlots;
-  std::vector<uint32_t> handOvers;  // scratch of HandOverAndMirror
+  std::vector<int> slotOfIndex;
   int alive = 0;
 
-  ~Impl() { FreeRegions(); }
+  ~Impl() { dtFreeCrowd(crowd); }
 
   const NavMesh::Impl* Mesh() const { return mesh && mesh->impl().nav ? &mesh->impl() : nullptr; }
-
-  void FreeRegions() {
-    for (Region& r : regions) dtFreeCrowd(r.crowd);
-    regions.clear();
-  }
-
-  dtCrowd* CrowdOf(const Agent& a) const { return regions[static_cast<size_t>(a.region)].crowd; }
-  const dtCrowdAgent* CrowdAgent(const Agent& a) const { return CrowdOf(a)->getAgent(a.crowdIndex); }
-  dtCrowdAgent* EditableCrowdAgent(const Agent& a) { return CrowdOf(a)->getEditableAgent(a.crowdIndex); }
 
   Agent* Find(uint32_t slot, uint32_t generation) {
     if (slot >= agents.size()) return nullptr;
@@ -152,7 +116,7 @@ struct NavCrowd::Impl {
     p.height = a.params.height;
     p.maxAcceleration = a.params.acceleration;
     p.maxSpeed = a.stopped ? 0 : a.params.speed;
-    p.collisionQueryRange = QueryRange(a.params);
+    p.collisionQueryRange = std::max(a.params.radius * 8.0f, 1.0f);
     p.pathOptimizationRange = std::max(a.params.radius * 30.0f, 2.0f);
     // No separation steering: it pushes agents apart over the whole query range (metres), so agents
     // bound for nearby spots settle off their targets. Avoidance and collision handling keep bodies apart.
@@ -164,159 +128,74 @@ struct NavCrowd::Impl {
     return p;
   }
 
-  static float QueryRange(const NavAgentParams& p) { return std::max(p.radius * 8.0f, 1.0f); }
-
-  // A ghost is seen, never steered: it walks at the velocity its agent wants and looks no further
-  // than its own body.
-  dtCrowdAgentParams GhostParams(const Agent& a) const {
-    dtCrowdAgentParams p = MakeParams(a);
-    p.collisionQueryRange = std::max(a.params.radius, 0.1f);
-    p.updateFlags = 0;
-    return p;
-  }
-
   static void PlacementExtents(const NavAgentParams& p, float* ext) {
     ext[0] = ext[2] = std::max(2.0f * p.radius, 1.0f);
     ext[1] = std::max(p.height, 1.0f);
   }
 
-  float Along(const float* p) const { return p[splitAxis]; }
-  float Along(const Vector3& p) const { return splitAxis == 0 ? p.x : p.z; }
-
-  int RegionAt(float along) const {
-    int r = 0;
-    while (r + 1 < static_cast<int>(regions.size()) && along >= regions[static_cast<size_t>(r)].hi) ++r;
-    return r;
-  }
-
-  // Agents within this distance of a strip (beyond its edge, or past the hand-over slack inside
-  // the neighbour) are mirrored into it: a neighbour query from anywhere its agents may be reaches
-  // no further.
-  float BorderBand() const { return maxQueryRange + kHandOverSlack; }
-
-  // Splits the map into strips of about equal agent counts along the longer spread of `along`
-  // (agent positions), no strip narrower than three border bands; returns the strip edges.
-  std::vector<float> SplitEdges(int wanted, std::vector<Vector3> positions) {
-    std::vector<float> edges;
-    if (wanted < 2 || positions.size() < static_cast<size_t>(wanted)) return edges;
-    float minX = FLT_MAX, maxX = -FLT_MAX, minZ = FLT_MAX, maxZ = -FLT_MAX;
-    for (const Vector3& p : positions) {
-      minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
-      minZ = std::min(minZ, p.z), maxZ = std::max(maxZ, p.z);
-    }
-    splitAxis = maxX - minX >= maxZ - minZ ? 0 : 2;
-    std::vector<float> along;
-    along.reserve(positions.size());
-    for (const Vector3& p : positions) along.push_back(Along(p));
-    std::sort(along.begin(), along.end());
-    const float minWidth = 3 * BorderBand();
-    float last = along.front();
-    for (int k = 1; k < wanted; ++k) {
-      float e = along[along.size() * static_cast<size_t>(k) / static_cast<size_t>(wanted)];
-      if (e - last < minWidth || along.back() - e < minWidth) continue;
-      edges.push_back(e);
-      last = e;
-    }
-    return edges;
-  }
-
-  // Recreates the crowds. With `placeAll` every enabled agent is placed anew (a new mesh); otherwise
-  // only agents that were in the old crowds move over, keeping their velocities. Large crowds are
-  // split into regions (see Region), small ones are a single dtCrowd.
+  // Recreates the dtCrowd. With `placeAll` every enabled agent is placed anew (a new mesh); otherwise
+  // only agents that were in the old crowd move over, keeping their velocities.
   void Rebuild(int newCapacity, float newRadius, bool placeAll) {
     struct Saved {
       uint32_t slot;
       Vector3 velocity;
     };
     std::vector<Saved> saved;
-    std::vector<Vector3> positions;
-    float queryRange = 1.0f;
     for (uint32_t s = 0; s < agents.size(); ++s) {
       Agent& a = agents[s];
       if (!a.alive || !a.enabled) continue;
       if (a.crowdIndex >= 0 || placeAll) {
         saved.push_back({s, a.velocity});
-        positions.push_back(a.position);
         newRadius = std::max(newRadius, a.params.radius);
-        queryRange = std::max(queryRange, QueryRange(a.params));
       }
-      a.region = -1;
       a.crowdIndex = -1;
-      a.ghostIndex[0] = a.ghostIndex[1] = -1;
     }
-    FreeRegions();
+    dtFreeCrowd(crowd);
+    crowd = nullptr;
     placed = 0;
+    slotOfIndex.clear();
     capacity = 0;
-    needsResplit = false;
     crowdRadius = std::max(newRadius, kMinCrowdRadius);
-    maxQueryRange = queryRange;
     const NavMesh::Impl* m = Mesh();
     if (!m) return;
     while (newCapacity < static_cast<int>(saved.size()) + 1) newCapacity *= 2;
-    std::vector<float> edges;
-    if (newCapacity >= kRegionalCapacity) edges = SplitEdges(newCapacity / kAgentsPerRegion, positions);
-    const int count = static_cast<int>(edges.size()) + 1;
-    // A region has room for twice its share, so agents crossing over and ghosts rarely fill it.
-    const int regionCapacity = count == 1 ? newCapacity : 2 * newCapacity / count;
-    regions.resize(static_cast<size_t>(count));
-    for (int r = 0; r < count; ++r) {
-      Region& g = regions[static_cast<size_t>(r)];
-      g.lo = r == 0 ? -FLT_MAX : edges[static_cast<size_t>(r - 1)];
-      g.hi = r == count - 1 ? FLT_MAX : edges[static_cast<size_t>(r)];
-      g.crowd = dtAllocCrowd();
-      if (!g.crowd || !g.crowd->init(regionCapacity, crowdRadius, m->nav)) {
-        FreeRegions();
-        return;
-      }
-      SetAvoidanceParams(g.crowd);
-      g.capacity = regionCapacity;
-      g.slotOfIndex.assign(static_cast<size_t>(regionCapacity), -1);
-      g.ghostOf.assign(static_cast<size_t>(regionCapacity), -1);
+    crowd = dtAllocCrowd();
+    if (!crowd || !crowd->init(newCapacity, crowdRadius, m->nav)) {
+      dtFreeCrowd(crowd);
+      crowd = nullptr;
+      return;
     }
+    SetAvoidanceParams(crowd);
     capacity = newCapacity;
-    rebuilding = true;
+    slotOfIndex.assign(capacity, -1);
     for (const Saved& sv : saved) {
       Agent& a = agents[sv.slot];
       if (!Place(sv.slot)) continue;
-      if (!placeAll) dtVcopy(EditableCrowdAgent(a)->vel, Ptr(sv.velocity));
+      if (!placeAll) dtVcopy(crowd->getEditableAgent(a.crowdIndex)->vel, Ptr(sv.velocity));
       if (a.hasTarget && !a.arrived) {
         a.hasTarget = false;
         SetDestination(a, a.requested);
       }
     }
-    rebuilding = false;
-    if (regions.size() > 1) HandOverAndMirror();
-
   }
 
-  // Adds an enabled agent to the crowd of its region at the mesh point nearest its position.
+  // Adds an enabled agent to the crowd at the mesh point nearest its position.
   bool Place(uint32_t slot) {
     const NavMesh::Impl* m = Mesh();
     if (!m || agents[slot].crowdIndex >= 0) return false;
     float ext[3], nearest[3];
     PlacementExtents(agents[slot].params, ext);
     if (!m->Nearest(Ptr(agents[slot].position), ext, nearest)) return false;
-    if (!rebuilding && (regions.empty() || placed >= capacity || agents[slot].params.radius > crowdRadius)) {
+    if (!crowd || placed >= capacity || agents[slot].params.radius > crowdRadius) {
       int cap = std::max(kInitialCapacity, placed >= capacity ? capacity * 2 : capacity);
       Rebuild(cap, std::max(crowdRadius, agents[slot].params.radius), false);
-      if (regions.empty()) return false;
-    }
-    int r = RegionAt(Along(nearest));
-    if (!rebuilding && regions[static_cast<size_t>(r)].used >= regions[static_cast<size_t>(r)].capacity) {
-      // The strip is full: split again by where the agents are now, with room for more.
-      Rebuild(capacity * 2, crowdRadius, false);
-      if (regions.empty()) return false;
-      r = RegionAt(Along(nearest));
+      if (!crowd) return false;
     }
     Agent& a = agents[slot];
-    Region& g = regions[static_cast<size_t>(r)];
-    maxQueryRange = std::max(maxQueryRange, QueryRange(a.params));
     dtCrowdAgentParams p = MakeParams(a);
-    int idx = g.crowd->addAgent(nearest, &p);
+    int idx = crowd->addAgent(nearest, &p);
     if (idx < 0) return false;
-    g.slotOfIndex[static_cast<size_t>(idx)] = static_cast<int>(slot);
-    ++g.used;
-    a.region = r;
+    slotOfIndex[idx] = static_cast<int>(slot);
     a.crowdIndex = idx;
     ++placed;
     a.position = Vec(nearest);
@@ -324,25 +203,10 @@ struct NavCrowd::Impl {
     return true;
   }
 
-  void RemoveGhost(Agent& a, int side) {
-    int idx = a.ghostIndex[side];
-    if (idx < 0) return;
-    Region& g = regions[static_cast<size_t>(a.region + (side == 0 ? -1 : 1))];
-    g.crowd->removeAgent(idx);
-    g.ghostOf[static_cast<size_t>(idx)] = -1;
-    --g.used;
-    a.ghostIndex[side] = -1;
-  }
-
   void Unplace(Agent& a) {
     if (a.crowdIndex < 0) return;
-    RemoveGhost(a, 0);
-    RemoveGhost(a, 1);
-    Region& g = regions[static_cast<size_t>(a.region)];
-    g.crowd->removeAgent(a.crowdIndex);
-    g.slotOfIndex[static_cast<size_t>(a.crowdIndex)] = -1;
-    --g.used;
-    a.region = -1;
+    crowd->removeAgent(a.crowdIndex);
+    slotOfIndex[a.crowdIndex] = -1;
     a.crowdIndex = -1;
     --placed;
     a.velocity = Vector3::Zero();
@@ -354,121 +218,8 @@ struct NavCrowd::Impl {
       Rebuild(capacity, a.params.radius, false);
       return;
     }
-    maxQueryRange = std::max(maxQueryRange, QueryRange(a.params));
     dtCrowdAgentParams p = MakeParams(a);
-    CrowdOf(a)->updateAgentParameters(a.crowdIndex, &p);
-    dtCrowdAgentParams ghost = GhostParams(a);
-    for (int side = 0; side < 2; ++side)
-      if (a.ghostIndex[side] >= 0)
-        regions[static_cast<size_t>(a.region + (side == 0 ? -1 : 1))].crowd->updateAgentParameters(a.ghostIndex[side],
-                                                                                                   &ghost);
-  }
-
-  // Moves an agent whose position left its strip (by more than the slack) into the crowd of the strip
-  // it is in now, keeping its corridor, target and motion; false when that crowd is full.
-  bool HandOver(uint32_t slot, int to) {
-    Agent& a = agents[slot];
-    RemoveGhost(a, 0);
-    RemoveGhost(a, 1);
-    Region& dst = regions[static_cast<size_t>(to)];
-    if (dst.used >= dst.capacity) return false;
-    const dtCrowdAgent* from = CrowdAgent(a);
-    dtCrowdAgentParams p = from->params;
-    int idx = dst.crowd->addAgent(from->npos, &p);
-    if (idx < 0) return false;
-    dtCrowdAgent* ag = dst.crowd->getEditableAgent(idx);
-    if (from->corridor.getPathCount() > 0)
-      ag->corridor.setCorridor(from->corridor.getTarget(), from->corridor.getPath(), from->corridor.getPathCount());
-    ag->partial = from->partial;
-    ag->topologyOptTime = from->topologyOptTime;
-    ag->desiredSpeed = from->desiredSpeed;
-    dtVcopy(ag->dvel, from->dvel);
-    dtVcopy(ag->nvel, from->nvel);
-    dtVcopy(ag->vel, from->vel);
-    std::memcpy(ag->cornerVerts, from->cornerVerts, sizeof(ag->cornerVerts));
-    std::memcpy(ag->cornerFlags, from->cornerFlags, sizeof(ag->cornerFlags));
-    std::memcpy(ag->cornerPolys, from->cornerPolys, sizeof(ag->cornerPolys));
-    ag->ncorners = from->ncorners;
-    ag->targetState = from->targetState;
-    ag->targetRef = from->targetRef;
-    dtVcopy(ag->targetPos, from->targetPos);
-    ag->targetReplan = from->targetReplan;
-    ag->targetReplanTime = from->targetReplanTime;
-    // A path search queued in the old crowd is asked for again in the new one.
-    if (from->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH) ag->targetState = DT_CROWDAGENT_TARGET_REQUESTING;
-    Region& src = regions[static_cast<size_t>(a.region)];
-    src.crowd->removeAgent(a.crowdIndex);
-    src.slotOfIndex[static_cast<size_t>(a.crowdIndex)] = -1;
-    --src.used;
-    dst.slotOfIndex[static_cast<size_t>(idx)] = static_cast<int>(slot);
-    ++dst.used;
-    a.region = to;
-    a.crowdIndex = idx;
-    return true;
-  }
-
-  // After a step: agents that left their strip change crowds, and every agent near a border has a
-  // ghost in the crowd across it (and none elsewhere).
-  void HandOverAndMirror() {
-    handOvers.clear();
-    for (uint32_t s = 0; s < agents.size(); ++s) {
-      const Agent& a = agents[s];
-      if (!a.alive || a.crowdIndex < 0) continue;
-      const Region& g = regions[static_cast<size_t>(a.region)];
-      float p = Along(CrowdAgent(a)->npos);
-      if (p < g.lo - kHandOverSlack || p >= g.hi + kHandOverSlack) handOvers.push_back(s);
-    }
-    for (uint32_t s : handOvers) {
-      Agent& a = agents[s];
-      if (!HandOver(s, RegionAt(Along(CrowdAgent(a)->npos)))) needsResplit = true;
-    }
-    const float band = BorderBand();
-    for (uint32_t s = 0; s < agents.size(); ++s) {
-      Agent& a = agents[s];
-      if (!a.alive || a.crowdIndex < 0) continue;
-      const Region& g = regions[static_cast<size_t>(a.region)];
-      const dtCrowdAgent* ag = CrowdAgent(a);
-      float p = Along(ag->npos);
-      bool want[2] = {a.region > 0 && p - g.lo <= band,
-                      a.region + 1 < static_cast<int>(regions.size()) && g.hi - p <= band};
-      for (int side = 0; side < 2; ++side) {
-        if (!want[side]) {
-          RemoveGhost(a, side);
-          continue;
-        }
-        if (a.ghostIndex[side] >= 0) continue;
-        Region& other = regions[static_cast<size_t>(a.region + (side == 0 ? -1 : 1))];
-        if (other.used >= other.capacity) {
-          needsResplit = true;
-          continue;
-        }
-        dtCrowdAgentParams gp = GhostParams(a);
-        int idx = other.crowd->addAgent(ag->npos, &gp);
-        if (idx < 0) continue;
-        other.ghostOf[static_cast<size_t>(idx)] = static_cast<int>(s);
-        ++other.used;
-        a.ghostIndex[side] = idx;
-      }
-    }
-  }
-
-  // Before a step: every ghost stands where its agent stands and moves as it moves.
-  void SyncGhosts() {
-    for (Region& g : regions) {
-      for (int i = 0; i < g.capacity; ++i) {
-        int slot = g.ghostOf[static_cast<size_t>(i)];
-        if (slot < 0) continue;
-        const dtCrowdAgent* from = CrowdAgent(agents[static_cast<size_t>(slot)]);
-        dtCrowdAgent* ghost = g.crowd->getEditableAgent(i);
-        dtVcopy(ghost->npos, from->npos);
-        dtVcopy(ghost->vel, from->vel);
-        dtVcopy(ghost->nvel, from->nvel);
-        dtVcopy(ghost->dvel, from->dvel);
-        ghost->params.maxSpeed = from->params.maxSpeed;
-        ghost->targetState = DT_CROWDAGENT_TARGET_VELOCITY;
-        dtVcopy(ghost->targetPos, from->dvel);
-      }
-    }
+    crowd->updateAgentParameters(a.crowdIndex, &p);
   }
 
   // Distance along the corner list to the target, when the target is among the corners.
@@ -485,7 +236,7 @@ struct NavCrowd::Impl {
     a.requested = point;
     const NavMesh::Impl* m = Mesh();
     if (!m || a.crowdIndex < 0) return false;
-    const dtCrowdAgent* ag = CrowdAgent(a);
+    const dtCrowdAgent* ag = crowd->getAgent(a.crowdIndex);
     // Only the agent's own connected part of the mesh is considered: an unreachable point becomes
     // the nearest reachable one before any path search starts.
     uint32_t component = m->Component(ag->corridor.getFirstPoly());
@@ -501,7 +252,7 @@ struct NavCrowd::Impl {
     if (sameTarget && a.arrived && dtVdist(ag->npos, pos) <= std::max(a.params.stoppingDistance, kArriveEpsilon)) {
       return true;
     }
-    if (!CrowdOf(a)->requestMoveTarget(a.crowdIndex, ref, pos)) return false;
+    if (!crowd->requestMoveTarget(a.crowdIndex, ref, pos)) return false;
     a.hasTarget = true;
     a.arrived = false;
     a.targetPartial = partial;
@@ -513,8 +264,8 @@ struct NavCrowd::Impl {
 
   void Arrive(Agent& a) {
     a.arrived = true;
-    CrowdOf(a)->resetMoveTarget(a.crowdIndex);
-    dtCrowdAgent* ag = EditableCrowdAgent(a);
+    crowd->resetMoveTarget(a.crowdIndex);
+    dtCrowdAgent* ag = crowd->getEditableAgent(a.crowdIndex);
     dtVset(ag->vel, 0, 0, 0);
     dtVset(ag->nvel, 0, 0, 0);
     dtVset(ag->dvel, 0, 0, 0);
@@ -526,26 +277,17 @@ struct NavCrowd::Impl {
     a.arrived = false;
     a.targetPartial = false;
     a.targetRef = 0;
-    if (a.crowdIndex >= 0) CrowdOf(a)->resetMoveTarget(a.crowdIndex);
+    if (a.crowdIndex >= 0) crowd->resetMoveTarget(a.crowdIndex);
   }
 
   void Step(float dt) {
-    if (regions.size() > 1) SyncGhosts();
-    for (Region& g : regions) StepRegion(g, dt);
-    if (regions.size() > 1) {
-      HandOverAndMirror();
-      if (needsResplit) Rebuild(capacity * 2, crowdRadius, false);
-    }
-  }
-
-  void StepRegion(Region& g, float dt) {
     // Speed limits first: stopped agents brake to a stand, agents that see their target brake so as
     // to stand still at the stopping distance.
-    for (int i = 0; i < g.capacity; ++i) {
-      int slot = g.slotOfIndex[static_cast<size_t>(i)];
+    for (int i = 0; i < capacity; ++i) {
+      int slot = slotOfIndex[i];
       if (slot < 0) continue;
-      Agent& a = agents[static_cast<size_t>(slot)];
-      dtCrowdAgent* ag = g.crowd->getEditableAgent(i);
+      Agent& a = agents[slot];
+      dtCrowdAgent* ag = crowd->getEditableAgent(i);
       float v = a.stopped ? 0.0f : a.params.speed;
       if (v > 0 && a.hasTarget && !a.arrived) {
         float d = GoalDistance(a, ag);
@@ -556,12 +298,12 @@ struct NavCrowd::Impl {
       }
       ag->params.maxSpeed = v;
     }
-    g.crowd->update(dt, nullptr);
-    for (int i = 0; i < g.capacity; ++i) {
-      int slot = g.slotOfIndex[static_cast<size_t>(i)];
+    crowd->update(dt, nullptr);
+    for (int i = 0; i < capacity; ++i) {
+      int slot = slotOfIndex[i];
       if (slot < 0) continue;
-      Agent& a = agents[static_cast<size_t>(slot)];
-      const dtCrowdAgent* ag = g.crowd->getAgent(i);
+      Agent& a = agents[slot];
+      const dtCrowdAgent* ag = crowd->getAgent(i);
       a.position = Vec(ag->npos);
       a.velocity = Vec(ag->vel);
       if (a.hasTarget && !a.arrived) {
@@ -587,13 +329,11 @@ struct NavCrowd::Impl {
   }
 
   bool LeansOnNeighbourBoundForTheSameSpot(const Agent& a, const dtCrowdAgent* ag, float nearZone) const {
-    const Region& g = regions[static_cast<size_t>(a.region)];
     for (int i = 0; i < ag->nneis; ++i) {
-      const dtCrowdAgent* n = g.crowd->getAgent(ag->neis[i].idx);
+      const dtCrowdAgent* n = crowd->getAgent(ag->neis[i].idx);
       float reach = ag->params.radius + n->params.radius + kContactSlack;
       if (dtVdist2DSqr(ag->npos, n->npos) > reach * reach) continue;
-      size_t idx = static_cast<size_t>(ag->neis[i].idx);
-      int slot = g.slotOfIndex[idx] >= 0 ? g.slotOfIndex[idx] : g.ghostOf[idx];
+      int slot = slotOfIndex[ag->neis[i].idx];
       if (slot < 0) continue;
       const Agent& other = agents[slot];
       Vector3 anchor = other.hasTarget ? other.target : other.position;
@@ -629,7 +369,7 @@ struct NavCrowd::Impl {
   float RemainingDistance(const Agent& a) const {
     if (!a.hasTarget) return 0;
     if (a.arrived || a.crowdIndex < 0) return Vector3::Distance(a.position, a.target);
-    const dtCrowdAgent* ag = CrowdAgent(a);
+    const dtCrowdAgent* ag = crowd->getAgent(a.crowdIndex);
     if (Pending(ag->targetState)) return std::numeric_limits<float>::infinity();
     float d = GoalDistance(a, ag);
     if (d < FLT_MAX) return d;
@@ -688,7 +428,7 @@ NavAgent NavCrowd::CreateAgent(Vector3 position, const NavAgentParams& params, Q
 
 void NavCrowd::Update(float dt) {
   Impl& im = *impl_;
-  if (im.regions.empty() || !(dt > 0)) return;
+  if (!im.crowd || !(dt > 0)) return;
   int steps = std::clamp(static_cast<int>(std::ceil(dt / kMaxSubstep)), 1, kMaxSubsteps);
   for (int i = 0; i < steps; ++i) im.Step(dt / steps);
 }
@@ -812,14 +552,14 @@ bool NavAgent::hasPath() const {
 bool NavAgent::pathPending() const {
   FL_AGENT_OR(false);
   if (!a->hasTarget || a->arrived || a->crowdIndex < 0) return false;
-  return Pending(crowd_->impl_->CrowdAgent(*a)->targetState);
+  return Pending(crowd_->impl_->crowd->getAgent(a->crowdIndex)->targetState);
 }
 
 NavMeshPathStatus NavAgent::pathStatus() const {
   FL_AGENT_OR(NavMeshPathStatus::Invalid);
   if (!a->hasTarget) return NavMeshPathStatus::Invalid;
   bool partial = a->targetPartial;
-  if (a->crowdIndex >= 0 && !a->arrived) partial |= crowd_->impl_->CrowdAgent(*a)->partial;
+  if (a->crowdIndex >= 0 && !a->arrived) partial |= crowd_->impl_->crowd->getAgent(a->crowdIndex)->partial;
   return partial ? NavMeshPathStatus::Partial : NavMeshPathStatus::Complete;
 }
 
