@@ -28,6 +28,7 @@ constexpr float kLevelSize = 200.0f;
 constexpr int kTerrainQuads = 100;  // per side: 2 * 100 * 100 = 20k triangles
 constexpr int kBoxes = 500;
 const Vector3 kRoofCentre(60, 8, 60);  // top of a 14 m x 8 m x 14 m building: unreachable
+const Vector3 kPatchCentre(-40, 0, -40);  // open ground, away from the building
 
 float TerrainHeight(float x, float z) { return 0.6f * std::sin(x * 0.05f) * std::cos(z * 0.04f); }
 
@@ -328,11 +329,29 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kWarmupFrames = 120;
 
 // N agents on random ground points, each walking to a random point within ~30 m and given a new one
-// on arrival; the measured frame is one crowd update plus those new orders.
-void BM_CrowdUpdate(benchmark::State& state) {
+// on arrival; the measured frame is one crowd update plus those new orders. With `patch` > 0 the
+// starts and goals lie in a square of that side (centred on open ground), so that few agents meet
+// as many neighbours as many agents do on the whole level.
+void RunCrowd(benchmark::State& state, float patch) {
   const int n = static_cast<int>(state.range(0));
   NavCrowd crowd(LevelMesh());
-  std::vector<Vector3> starts = GroundPoints(n, 11), goals = GroundPoints(4 * n + 64, 12);
+  auto inPatch = [&](std::vector<Vector3> points, size_t count) {
+    if (patch <= 0) return points;
+    std::vector<Vector3> kept;
+    for (const Vector3& p : points) {
+      bool inside = std::fabs(p.x - kPatchCentre.x) < patch / 2 && std::fabs(p.z - kPatchCentre.z) < patch / 2;
+      if (inside && kept.size() < count) kept.push_back(p);
+    }
+    return kept;
+  };
+  // A patch holds about patch² / level² of the level's random points.
+  const int oversample = patch > 0 ? static_cast<int>(std::ceil(2 * kLevelSize * kLevelSize / (patch * patch))) : 1;
+  std::vector<Vector3> starts = inPatch(GroundPoints(n * oversample, 11), static_cast<size_t>(n));
+  std::vector<Vector3> goals = inPatch(GroundPoints((4 * n + 64) * oversample, 12), static_cast<size_t>(4 * n + 64));
+  if (static_cast<int>(starts.size()) < n || goals.empty()) {
+    state.SkipWithError("not enough ground points in the patch");
+    return;
+  }
   std::vector<NavAgent> agents;
   size_t next = 0;
   auto nextGoal = [&](Vector3 from) {
@@ -359,10 +378,17 @@ void BM_CrowdUpdate(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(n) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
                                                              benchmark::Counter::kInvert);
 }
+
+void BM_CrowdUpdate(benchmark::State& state) { RunCrowd(state, 0); }
 // A fixed number of frames per size, so that every run simulates the same frames.
 BENCHMARK(BM_CrowdUpdate)->Arg(30)->Iterations(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrowdUpdate)->Arg(300)->Iterations(600)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrowdUpdate)->Arg(1000)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+// 30 agents as crowded as 1000 on the whole level (a patch of 30/1000 of its area): what the
+// per-agent cost of the 1000-agent case owes to neighbours rather than to the crowd's size.
+void BM_CrowdUpdateDense(benchmark::State& state) { RunCrowd(state, kLevelSize * std::sqrt(30.0f / 1000.0f)); }
+BENCHMARK(BM_CrowdUpdateDense)->Arg(30)->Iterations(3000)->Unit(benchmark::kMillisecond);
 
 // The same scene on a bare dtCrowd: same agent parameters and avoidance, arrival by distance.
 void BM_CrowdUpdate_Raw(benchmark::State& state) {

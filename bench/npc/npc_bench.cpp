@@ -2,7 +2,8 @@
 // enemy factions 20 m apart, who see each other, close in and fire bursts (hit points high enough
 // that nobody dies, so the fight lasts). One frame is one 60 Hz frame with one physics step: the
 // AI routines, perception rays, the crowd, the attacks, the animators and the physics world.
-// Counters: the median and 95th-percentile frame in ms and the median per soldier in us.
+// Counters: the median and 95th-percentile frame in ms, the median per soldier in us, and the
+// set-up (building the scene and its first 180 frames) in s.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -90,7 +91,9 @@ struct Battle {
 
 void BM_SoldiersInCombat(benchmark::State& state) {
   const int soldiers = static_cast<int>(state.range(0));
+  auto setupStart = std::chrono::steady_clock::now();
   Battle battle(soldiers);
+  const double setup = std::chrono::duration<double>(std::chrono::steady_clock::now() - setupStart).count();
   std::vector<double> frames;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
@@ -103,6 +106,7 @@ void BM_SoldiersInCombat(benchmark::State& state) {
   state.counters["median_ms"] = median;
   state.counters["p95_ms"] = p95;
   state.counters["per_soldier_us"] = median * 1000.0 / soldiers;
+  state.counters["setup_s"] = setup;
 }
 BENCHMARK(BM_SoldiersInCombat)->Arg(30)->Iterations(600)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SoldiersInCombat)->Arg(1000)->Iterations(300)->Unit(benchmark::kMillisecond);

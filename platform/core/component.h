@@ -120,6 +120,7 @@ class Component : public Tracked {
   bool wantsLateFrame_ = true;
   bool wantsPhysicsStep_ = true;
   int frameSlot_ = -1;  // index in the engine's update list while subscribed
+  int indexBucket_ = -1;  // its bucket in the engine's index by type while in the world
   // The routines it started that had not ended at its latest start: stopping by name looks here,
   // not through every routine of the engine.
   std::vector<std::shared_ptr<RoutineState>> routines_;

@@ -70,6 +70,56 @@ void Engine::MissingService(const char* name) {
 
 void Engine::RegisterObject(SceneObject* o) {
   objects_.push_back(o);
+  o->sceneOrder_ = nextSceneOrder_++;
+  for (auto& c : o->components_) IndexComponent(*c);
+}
+
+void Engine::IndexComponent(Component& c) { componentIndex_.Add(c, c.indexBucket_, c.object().sceneOrder_); }
+
+void Engine::UnindexComponent(Component& c) { componentIndex_.Remove(c, c.indexBucket_, c.object().sceneOrder_); }
+
+namespace {
+bool MayBeFound(const Component& c, bool includeInactive) {
+  const SceneObject& o = c.object();
+  return !c.IsDestroyed() && !o.IsDestroyed() && (includeInactive || o.activeInHierarchy());
+}
+}  // namespace
+
+SceneObject* Engine::FirstObjectWith(std::type_index type, ComponentIndex::IsA isA, bool includeInactive) const {
+  // Each bucket is in scene order: its first visible member is its candidate; the earliest wins.
+  const ComponentIndex::Entry* best = nullptr;
+  for (int id : componentIndex_.Matching(type, isA)) {
+    for (const ComponentIndex::Entry& e : componentIndex_.bucket(id)) {
+      if (best && e.order >= best->order) break;
+      if (e.component && MayBeFound(*e.component, includeInactive)) {
+        best = &e;
+        break;
+      }
+    }
+  }
+  return best ? &best->component->object() : nullptr;
+}
+
+std::vector<SceneObject*> Engine::ObjectsWith(std::type_index type, ComponentIndex::IsA isA,
+                                              bool includeInactive) const {
+  std::vector<SceneObject*> out;
+  if (componentIndex_.CountMatching(type, isA) >= objects_.size()) {
+    // Most of the scene is a candidate (a query for Component itself): the plain walk is cheaper.
+    for (SceneObject* o : objects_)
+      if (!o->IsDestroyed() && (includeInactive || o->activeInHierarchy())) out.push_back(o);
+    return out;
+  }
+  std::vector<const ComponentIndex::Entry*> found;
+  for (int id : componentIndex_.Matching(type, isA))
+    for (const ComponentIndex::Entry& e : componentIndex_.bucket(id))
+      if (e.component && MayBeFound(*e.component, includeInactive)) found.push_back(&e);
+  std::sort(found.begin(), found.end(),
+            [](const ComponentIndex::Entry* a, const ComponentIndex::Entry* b) { return a->order < b->order; });
+  for (const ComponentIndex::Entry* e : found) {
+    SceneObject* o = &e->component->object();
+    if (out.empty() || out.back() != o) out.push_back(o);
+  }
+  return out;
 }
 
 SceneObject* Engine::CreateObject(std::string name) {
@@ -142,6 +192,7 @@ void Engine::CreateAndEnable(SceneObject& root) {
 }
 
 void Engine::OnComponentAttached(Component& c) {
+  IndexComponent(c);
   SceneObject& o = c.object();
   if (!o.activeInHierarchy_) return;
   c.created_ = true;
@@ -393,6 +444,7 @@ void Engine::DestroyNow(SceneObject* root) {
   for (SceneObject* o : tree) {
     for (auto& c : o->components_) {
       c->destroyed_ = true;
+      UnindexComponent(*c);
       c->MarkDead();
     }
     o->MarkDead();
@@ -411,6 +463,7 @@ void Engine::DestroyAllObjects() {
   std::erase_if(objects_, [](SceneObject* o) { return !o->alive(); });
   std::erase_if(owned_, [](const std::unique_ptr<SceneObject>& o) { return !o->alive(); });
   Compact(frameList_);
+  componentIndex_.Compact();
   destroyQueue_.clear();
   componentDestroyQueue_.clear();
   delayedDestroy_.clear();
@@ -690,6 +743,7 @@ void Engine::EndOfFrame() {
         c->OnDestroy();
       }
       std::erase_if(pendingStart_, [c](Component* p) { return p == c; });
+      UnindexComponent(*c);
       c->MarkDead();
       std::erase_if(o.components_, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
     }
@@ -706,6 +760,7 @@ void Engine::EndOfFrame() {
     objectsDirty_ = false;
   }
   if (frameList_.holes > 0) Compact(frameList_);
+  componentIndex_.Compact();
 }
 
 void Engine::ResetLevelTime() {

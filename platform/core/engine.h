@@ -24,11 +24,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/component_index.h"
 #include "platform/core/frame_table.h"
 #include "platform/core/object.h"
 #include "platform/core/random.h"
@@ -146,22 +148,22 @@ class Engine {
   SceneObject* Find(std::string_view name) const;
   SceneObject* FindWithTag(std::string_view tag) const;
   std::vector<SceneObject*> FindAllWithTag(std::string_view tag) const;
-  // First component of type T on an active object, in scene order ("the first in the scene").
+  // First component of type T on an active object, in scene order ("the first in the scene"):
+  // the first such object in AllObjects order, and its first T in component order. Inactive
+  // objects count only with includeInactive; destroyed ones never. T may be a base class or an
+  // interface. The engine's index by concrete type (component_index.h) visits only components
+  // that are a T.
   template <class T>
   T* FindObjectOfType(bool includeInactive = false) const {
-    for (SceneObject* o : objects_) {
-      if (o->IsDestroyed() || (!includeInactive && !o->activeInHierarchy())) continue;
-      if (T* t = o->GetComponent<T>()) return t;
-    }
-    return nullptr;
+    SceneObject* o = FirstObjectWith(typeid(T), &IsOfType<T>, includeInactive);
+    return o ? o->GetComponent<T>() : nullptr;
   }
+  // Every T on the objects above: objects in scene order, each object's in component order.
   template <class T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> out;
-    for (SceneObject* o : objects_) {
-      if (o->IsDestroyed() || (!includeInactive && !o->activeInHierarchy())) continue;
+    for (SceneObject* o : ObjectsWith(typeid(T), &IsOfType<T>, includeInactive))
       for (T* t : o->GetComponents<T>()) out.push_back(t);
-    }
     return out;
   }
 
@@ -242,6 +244,18 @@ class Engine {
   void CreateAndEnable(SceneObject& o);
   void Compact(UpdateList& list);
   void RegisterObject(SceneObject* o);
+  template <class T>
+  static bool IsOfType(const Component& c) {
+    if constexpr (std::is_base_of_v<T, Component>) return true;
+    else return dynamic_cast<const T*>(&c) != nullptr;
+  }
+  // The first object in scene order with a live component of the query type that the lookup may
+  // see; every such object in scene order (or, when the type's candidates outnumber the objects,
+  // every object the lookup may see: the caller filters them by their components).
+  SceneObject* FirstObjectWith(std::type_index type, ComponentIndex::IsA isA, bool includeInactive) const;
+  std::vector<SceneObject*> ObjectsWith(std::type_index type, ComponentIndex::IsA isA, bool includeInactive) const;
+  void IndexComponent(Component& c);
+  void UnindexComponent(Component& c);
 
   Time time_;
   Random random_;
@@ -254,6 +268,8 @@ class Engine {
 
   std::vector<std::unique_ptr<SceneObject>> owned_;
   std::vector<SceneObject*> objects_;
+  uint64_t nextSceneOrder_ = 0;
+  mutable ComponentIndex componentIndex_;  // queries cache their matches
   std::vector<std::unique_ptr<SceneObject>> detached_;
   UpdateList frameList_;
   std::vector<Component*> pendingStart_;

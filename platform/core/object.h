@@ -158,6 +158,7 @@ class SceneObject : public Tracked {
   bool persistent_ = false;
   bool isStatic_ = false;
   bool inWorld_ = false;            // false while a background load builds it
+  uint64_t sceneOrder_ = 0;         // place in the engine's object order, set when it enters the world
   Transform transform_{this};
   std::vector<std::unique_ptr<Component>> components_;
 };
