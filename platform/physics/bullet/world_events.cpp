@@ -251,8 +251,10 @@ void World::Step(float dt) {
   for (auto& j : m.joints.items)
     if (j.alive && j.desc.type == JointType::Spring) m.ApplySpring(j);
   m.UpdateCarrierBounds();
+  m.CarryContactPoints();
 
   m.world->stepSimulation(dt, 0, dt);
+  m.RememberCarrierPoses();
 
   m.moved.clear();
   for (uint32_t slot = 0; slot < m.bodies.items.size(); ++slot) {

@@ -111,6 +111,7 @@ void World::Impl::RebuildCarrier(uint32_t carrierSlot) {
     if (own.getNumChildShapes() > 0) shape.memberDisc = std::max(shape.memberDisc, own.getAngularMotionDisc());
     c.layerBits |= member.layerBits;
   }
+  shape.previousStep = 0;  // children renumbered (and the carrier's contacts gone with it)
   // The arrays are complete: the members may point into them.
   for (uint32_t m : c.members) {
     BodyRec& member = bodies.items[m];
@@ -152,6 +153,54 @@ void World::Impl::UpdateCarrierBounds() {
     if (c.inWorld) world->updateSingleAabb(c.rb.get());
   }
   dirtyCarriers.clear();
+}
+
+namespace {
+// The carrier on one side of a contact manifold, or null.
+CarrierShape* CarrierOf(const World::Impl& m, const btCollisionObject* o) {
+  if (o->getUserIndex2() != kKindBody) return nullptr;
+  const BodyRec& r = m.bodies.items[uint32_t(o->getUserIndex())];
+  return r.isCarrier ? static_cast<CarrierShape*>(r.compound.get()) : nullptr;
+}
+}  // namespace
+
+// Bullet keeps a contact's point on each object in that object's frame and refreshes it from
+// the object's pose each step. A member alone carries its points along when it is posed; the
+// carrier's frame never moves, so the points on its children are moved here with their child,
+// from where it was at the last step to where it is now.
+void World::Impl::CarryContactPoints() {
+  int n = dispatcher.getNumManifolds();
+  for (int i = 0; i < n; ++i) {
+    btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(i);
+    for (int side = 0; side < 2; ++side) {
+      CarrierShape* shape = CarrierOf(*this, side ? manifold->getBody1() : manifold->getBody0());
+      if (!shape || shape->previousStep != stepCount) continue;
+      for (int p = 0; p < manifold->getNumContacts(); ++p) {
+        btManifoldPoint& pt = manifold->getContactPoint(p);
+        int child = side ? pt.m_index1 : pt.m_index0;
+        if (child < 0 || child >= shape->getNumChildShapes()) continue;
+        btTransform motion = shape->getChildTransform(child) * shape->previous[child].inverse();
+        btVector3& local = side ? pt.m_localPointB : pt.m_localPointA;
+        local = motion * local;
+      }
+    }
+  }
+}
+
+// After a step: the poses of the children of every carrier in contact with something.
+void World::Impl::RememberCarrierPoses() {
+  ++stepCount;
+  int n = dispatcher.getNumManifolds();
+  for (int i = 0; i < n; ++i) {
+    btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(i);
+    for (const btCollisionObject* o : {manifold->getBody0(), manifold->getBody1()}) {
+      CarrierShape* shape = CarrierOf(*this, o);
+      if (!shape || shape->previousStep == stepCount) continue;
+      shape->previous.resize(shape->getNumChildShapes(), btTransform::getIdentity());
+      for (int c = 0; c < shape->getNumChildShapes(); ++c) shape->previous[c] = shape->getChildTransform(c);
+      shape->previousStep = stepCount;
+    }
+  }
 }
 
 void World::SetBodyGroup(BodyId id, uint64_t group) {

@@ -99,6 +99,9 @@ class CarrierShape : public btCompoundShape {
   btScalar memberDisc = 0;
   bool boundsDirty = false;  // a member moved since the box was last brought up to date
   btAlignedObjectArray<btTransform> locals;
+  // The children's poses after step `previousStep` (0: none kept), for the contacts they had.
+  btAlignedObjectArray<btTransform> previous;
+  uint64_t previousStep = 0;
   btAlignedObjectArray<btVector3> centres, halves;
 
   void AddChild(const btTransform& pose, const btTransform& local, btCollisionShape* child) {
@@ -314,6 +317,7 @@ struct World::Impl {
   std::unordered_map<uint64_t, uint32_t> carriers;
   std::vector<uint32_t> dirtyCarriers;
   std::vector<uint32_t> rejoining;
+  uint64_t stepCount = 0;
 
   Impl();
   ~Impl();
@@ -378,6 +382,8 @@ struct World::Impl {
   void RebuildCarrier(uint32_t carrierSlot);
   void PlaceInCarrier(uint32_t slot);
   void UpdateCarrierBounds();
+  void CarryContactPoints();
+  void RememberCarrierPoses();
 
   // --- joints
   void RefreshJoint(uint32_t slot);
