@@ -34,7 +34,9 @@ class BodyPartsTest : public NpcTest {
       std::vector<RaycastHit> hits = physics->RaycastAll({.origin = from, .direction = box.Center() - from,
                                                           .maxDistance = 5, .layerMask = LayerBit(shooter::kNpcLayer)});
       ASSERT_FALSE(hits.empty());
-      if (first) EXPECT_EQ(hits[0].collider, collider) << hits[0].collider->object().name();
+      if (first) {
+        EXPECT_EQ(hits[0].collider, collider) << hits[0].collider->object().name();
+      }
       bool found = false;
       for (const RaycastHit& h : hits) {
         found |= h.collider == collider;
