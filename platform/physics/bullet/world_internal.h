@@ -161,6 +161,12 @@ struct ColliderRec {
 struct BodyRec {
   uint32_t generation = 0;
   bool alive = false;
+  // What every step reads of every body, in the record's first cache line.
+  bool useGravity = true, kinematic = false, enabled = true, inWorld = false;
+  bool movedThisStep = false;
+  bool awakeAtStart = false;
+  std::optional<Vector3> movePosition;
+  std::optional<Quaternion> moveRotation;
   uint32_t serial = 0;
   void* user = nullptr;
   std::unique_ptr<btRigidBody> rb;
@@ -169,18 +175,13 @@ struct BodyRec {
   std::vector<uint32_t> placed;     // those of them with their own object, kept by RebuildBody
   std::vector<uint32_t> joints;
   float mass = 1, drag = 0, angularDrag = 0.05f, maxAngularVelocity = 7;
-  bool useGravity = true, kinematic = false, enabled = true, inWorld = false;
   RigidbodyConstraints constraints = RigidbodyConstraints::None;
   btTransform com = btTransform::getIdentity();
   btVector3 inertia{1, 1, 1};
   uint32_t layerBits = 0;
   // Accumulated until the next step, world space.
   btVector3 force{0, 0, 0}, torque{0, 0, 0}, impulse{0, 0, 0}, angularImpulse{0, 0, 0}, spinChange{0, 0, 0};
-  std::optional<Vector3> movePosition;
-  std::optional<Quaternion> moveRotation;
-  bool movedThisStep = false;
   btVector3 preLinear{0, 0, 0}, preAngular{0, 0, 0};
-  bool awakeAtStart = false;
   uint8_t kinematicSteps = 0;  // steps left in Impl::kinematicInMotion (0: not listed)
   // Shared broadphase entries (World::SetBodyGroup). A member names its group; while it is in
   // the group's carrier, its own rigid body stays out of the world (kept at its pose) and its
@@ -194,7 +195,7 @@ struct BodyRec {
   bool driven = false;  // kinematic, moved by MoveBody and not yet at rest again
   // A carrier: the one kinematic rigid body in the world for the members it lists, in join order.
   bool isCarrier = false;
-  uint32_t groupRefs = 0;    // bodies naming this group, members or not
+  uint32_t groupRefs = 0;  // bodies naming this group, members or not
   std::vector<uint32_t> members;
 
   bool HasPending() const {
