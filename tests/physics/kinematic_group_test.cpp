@@ -210,8 +210,8 @@ TEST(KinematicGroupTest, ContactsAndTheirEventsAreThoseOfThePartsStandingAlone) 
 TEST(KinematicGroupTest, ATriggerOfAGroupedBodyHearsOtherPartsButNotItsOwn) {
   for (bool grouped : {false, true}) {
     SCOPED_TRACE(grouped ? "grouped" : "alone");
+    std::vector<std::string> lines;  // outlives the character, whose removal still reports exits
     Character c(grouped);
-    std::vector<std::string> lines;
     SceneObject* sensor = c.engine.CreateObject("Sensor");
     sensor->transform().SetParent(&c.trunk->transform(), false);
     sensor->transform().SetLocalPosition({0.2f, 0, 0});
