@@ -10,7 +10,6 @@
 
 namespace fl::phys {
 
-
 uint32_t World::Impl::CarrierFor(uint64_t key) {
   if (auto it = carriers.find(key); it != carriers.end()) {
     bodies.items[it->second].groupRefs++;
