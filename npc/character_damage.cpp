@@ -229,8 +229,12 @@ void CharacterDamage::OnFrame() {
 void CharacterDamage::SwitchBodyMode() {
   AI* ai = AIComponent.get();
   if (!ragdollActive && !ragdollState) {
+    // The animated parts share one entry in the physics world; the ragdoll's parts have their own.
     for (const fl::Ref<fl::Rigidbody>& b : bodies)
-      if (b) b->isKinematic = true;
+      if (b) {
+        b->isKinematic = true;
+        b->SetKinematicGroup(&object());
+      }
     SetJointsEnabled(false);  // the animation drives the parts; joints only matter to a ragdoll
     if (ai && ai->AnimatorComponent) ai->AnimatorComponent->SetEnabled(true);
     if (gunObj) gunObj->SetActive(true);

@@ -258,10 +258,13 @@ BENCHMARK(BM_StepKinematicCapsules)->Arg(100)->Arg(1000)->Unit(benchmark::kMicro
 // the soldier template lays them out), every part posed every step as the animator does, the
 // soldiers walking circles between the boxes. Second argument: 1 poses all parts with one
 // SetBodyPoses call (as the engine's transform sync does), 0 with one SetBodyPose call a part.
+// Third argument: 1 puts each soldier's parts into one group (one shared broadphase entry, as
+// living soldiers have), 0 gives every part its own entry.
 void BM_StepSoldierParts(benchmark::State& state) {
   auto world = MakeBoxField();
   const int n = int(state.range(0));
   const bool batched = state.range(1) != 0;
+  const bool grouped = state.range(2) != 0;
   struct Part {
     Shape shape;
     Vector3 offset;  // from the soldier's feet
@@ -294,6 +297,7 @@ void BM_StepSoldierParts(benchmark::State& state) {
       cd.shape = part.shape;
       cd.layer = 13;
       world->AttachCollider(world->CreateCollider(cd), b, {{}, Quaternion::Identity()});
+      if (grouped) world->SetBodyGroup(b, uint64_t(k) + 1);
       bodies.push_back(b);
     }
   }
@@ -321,7 +325,13 @@ void BM_StepSoldierParts(benchmark::State& state) {
   }
   state.SetItemsProcessed(int64_t(state.iterations()));
 }
-BENCHMARK(BM_StepSoldierParts)->Args({100, 1})->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepSoldierParts)
+    ->Args({100, 1, 0})
+    ->Args({1000, 0, 0})
+    ->Args({1000, 1, 0})
+    ->Args({100, 1, 1})
+    ->Args({1000, 1, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // N 0.5 m dynamic boxes resting on the floor between the static boxes, kept awake.
 void BM_StepDynamicBoxes(benchmark::State& state) {

@@ -323,6 +323,7 @@ void PhysicsWorld::EnableBody(Rigidbody& rb) {
   d.maxAngularVelocity = rb.maxAngularVelocity;
   d.user = &rb;
   rb.id_ = world_.CreateBody(d);
+  if (rb.group_) world_.SetBodyGroup(rb.id_, reinterpret_cast<uintptr_t>(rb.group_));
   rb.epoch_++;
   rb.appliedMass_ = rb.mass;
   rb.appliedDrag_ = rb.drag;

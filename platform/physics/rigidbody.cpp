@@ -191,6 +191,11 @@ void Rigidbody::MoveRotation(Quaternion rotation) {
   if (Apply()) world_->world().MoveBody(id_, std::nullopt, rotation);
 }
 
+void Rigidbody::SetKinematicGroup(const SceneObject* group) {
+  group_ = group;
+  if (world_ && id_) world_->world().SetBodyGroup(id_, reinterpret_cast<uintptr_t>(group));
+}
+
 FL_REGISTER_COMPONENT(Rigidbody)
 
 }  // namespace fl

@@ -16,6 +16,12 @@
 //   drag × dt of the velocity per step.
 // - The body exists while the component is enabled on an active object; while it does not,
 //   its colliders belong to the next Rigidbody up the hierarchy or become static.
+// - Kinematic bodies given the same group (SetKinematicGroup) share one entry in the physics
+//   world's broadphase while they follow their transforms: an animated character's parts, posed
+//   every frame, then cost the world one box update instead of one each. Nothing that code can
+//   see changes: casts, overlaps, contacts and events still report each collider with its own
+//   body, object and layer. A body of the group that is dynamic, has a joint, or moves under
+//   MovePosition / MoveRotation (until it rests again) has an entry of its own meanwhile.
 #pragma once
 
 #include "platform/core/component.h"
@@ -65,6 +71,10 @@ class Rigidbody : public Component {
   // Kinematic bodies reach these at the next step; dynamic ones are placed there.
   void MovePosition(Vector3 position);
   void MoveRotation(Quaternion rotation);
+  // `group` only names the group (it is never read): usually the character's root object. Null
+  // gives the body its own entry again.
+  void SetKinematicGroup(const SceneObject* group);
+  const SceneObject* kinematicGroup() const { return group_; }
 
   ~Rigidbody() override;
   static void Describe(TypeBuilder<Rigidbody>& t);
@@ -90,6 +100,7 @@ class Rigidbody : public Component {
   bool appliedGravity_ = true, appliedKinematic_ = false;
   RigidbodyConstraints appliedConstraints_ = RigidbodyConstraints::None;
   uint64_t seenVersion_ = 0;
+  const SceneObject* group_ = nullptr;
 };
 
 // Scene files give constraints as a number (the bit mask), a name or an array of names

@@ -15,6 +15,12 @@
 //   inertia come from its solid colliders (uniform density). Kinematic bodies move only by
 //   SetBodyPose (a teleport: no velocity) or MoveBody (reached at the next step, with the
 //   velocity that takes); they never collide with static colliders or with each other.
+// - Kinematic bodies given the same non-zero group (SetBodyGroup) share one broadphase entry: one
+//   compound of all their solid colliders, kept where the bodies are posed. Only the backend's
+//   representation changes: queries, contacts and events still name each collider and its own
+//   body, and a body reads back the pose, velocity and state it would have alone. A body has its
+//   own entry while it is dynamic, disabled, has joints, or is moving under MoveBody (until it
+//   is at rest again); it goes back into the shared one by itself.
 // - Forces, impulses and torques accumulate and are applied by the next Step; velocities set
 //   directly take effect at once. Angular velocities are in radians per second.
 // - Pairs collide when both sides are enabled, their layers' pair switch is on, and no pair
@@ -223,6 +229,9 @@ class World {
   void SetKinematic(BodyId id, bool isKinematic);
   void SetConstraints(BodyId id, RigidbodyConstraints constraints);
   void SetMaxAngularVelocity(BodyId id, float radiansPerSecond);
+  // 0: the body has its own broadphase entry; any other value names the group of kinematic
+  // bodies whose entry it shares (see the contract above).
+  void SetBodyGroup(BodyId id, uint64_t group);
   void* BodyUser(BodyId id) const;
 
   // --- joints

@@ -30,13 +30,16 @@ void World::Impl::ApplyBodyState(BodyRec& b) {
   rb->setSleepingThresholds(kSleepLinear, kSleepAngular);
 }
 
+// Puts the body's rigid body into the world as its state says, or its colliders into its
+// group's carrier instead.
 void World::Impl::ReinsertBody(uint32_t slot) {
   BodyRec& b = bodies.items[slot];
   if (b.inWorld) {
     world->removeRigidBody(b.rb.get());
     b.inWorld = false;
   }
-  if (!b.enabled) return;
+  if (b.groupKey != 0 || b.carrier != kNone) SeatInCarrier(slot);
+  if (!b.enabled || b.carrier != kNone) return;
   int group = 0, mask = 0;
   if (b.layerBits != 0) {
     group = b.kinematic ? kCatKinematic : kCatDynamic;
@@ -177,6 +180,12 @@ void World::DestroyBody(BodyId id) {
   m.ForgetKinematicMotion(slot);
   BodyRec& b = m.bodies.items[slot];
   if (b.inWorld) m.world->removeRigidBody(b.rb.get());
+  b.inWorld = false;
+  if (uint64_t group = b.groupKey) {
+    b.groupKey = 0;
+    m.SeatInCarrier(slot);
+    m.ReleaseCarrier(group);
+  }
   m.bodies.Remove(slot);
 }
 
@@ -227,9 +236,16 @@ void World::SetBodyPoses(const std::vector<BodyTeleport>& poses) {
       lines(&m.bodies.items[poses[i + 12].body.index - 1], int(sizeof(BodyRec) / 64) + 1);
     if (const BodyRec* ahead = record(i + 8)) lines(ahead->rb.get(), int(sizeof(btRigidBody) / 64) + 1);
     if (const BodyRec* ahead = record(i + 4)) {
-      const btRigidBody* rb = ahead->rb.get();
-      __builtin_prefetch(rb->getBroadphaseHandle());
-      __builtin_prefetch(rb->getCollisionShape());
+      if (ahead->carrierChildren) {
+        // In its group's carrier: the children it moves and their poses in its frame.
+        lines(ahead->carrierChildren, int(ahead->childCount * sizeof(btCompoundShapeChild) / 64) + 1);
+        __builtin_prefetch(ahead->carrierLocals);
+        __builtin_prefetch(ahead->carrierShape);
+      } else {
+        const btRigidBody* rb = ahead->rb.get();
+        __builtin_prefetch(rb->getBroadphaseHandle());
+        __builtin_prefetch(rb->getCollisionShape());
+      }
     }
     uint32_t slot = m.bodies.SlotOf(poses[i].body);
     if (slot != kNone) m.PlaceBody(slot, poses[i].pose);
@@ -244,7 +260,10 @@ void World::Impl::PlaceBody(uint32_t slot, const Pose& pose) {
   b.movePosition.reset();
   b.moveRotation.reset();
   if (!b.kinematic) b.rb->activate(true);
-  if (b.inWorld) world->updateSingleAabb(b.rb.get());
+  if (b.inWorld)
+    world->updateSingleAabb(b.rb.get());
+  else if (b.carrier != kNone)
+    PlaceInCarrier(slot);
   PlaceAttachedObjects(slot);
 }
 

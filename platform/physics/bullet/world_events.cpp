@@ -20,6 +20,10 @@ void World::Impl::SaveKinematicStates(btScalar dt) {
     if (--b.kinematicSteps > 0) {
       kinematicInMotion[kept++] = slot;
     } else {
+      if (b.driven) {
+        b.driven = false;
+        if (b.groupKey != 0) rejoining.push_back(slot);  // seated again before the next step
+      }
       // Not moved since the last step: at rest.
       b.rb->setLinearVelocity(btVector3(0, 0, 0));
       b.rb->setAngularVelocity(btVector3(0, 0, 0));
@@ -116,6 +120,8 @@ void World::Impl::CollectEvents() {
       uint32_t c0 = ColliderSlotOf(o0, pt.m_index0);
       uint32_t c1 = ColliderSlotOf(o1, pt.m_index1);
       if (c0 == kNone || c1 == kNone || c0 == c1) continue;
+      // A body's trigger meets the body's own colliders where the body shares its group's entry.
+      if (colliders.items[c0].body != kNone && colliders.items[c0].body == colliders.items[c1].body) continue;
       if (PairIgnored(c0, c1)) continue;
       bool swap = colliders.items[c1].serial < colliders.items[c0].serial;
       Touch t{PairKey(colliders.items[c0].serial, colliders.items[c1].serial), trigger, swap ? c1 : c0, swap ? c0 : c1};
@@ -199,12 +205,20 @@ void World::Step(float dt) {
   }
   for (uint32_t j = 0; j < m.joints.items.size(); ++j)
     if (m.joints.items[j].alive && m.joints.items[j].dirty) m.RefreshJoint(j);
+  for (uint32_t slot : m.rejoining)
+    if (m.bodies.items[slot].alive && m.WantsCarrier(m.bodies.items[slot])) m.ReinsertBody(slot);
+  m.rejoining.clear();
 
   for (uint32_t slot = 0; slot < m.bodies.items.size(); ++slot) {
     BodyRec& b = m.bodies.items[slot];
     b.movedThisStep = false;
     if (!b.alive) continue;
     if (b.movePosition || b.moveRotation) {
+      if (b.kinematic) {
+        // Moving with a velocity of its own: out of its group's entry until it rests again.
+        b.driven = true;
+        if (b.carrier != kNone) m.ReinsertBody(slot);
+      }
       btTransform object = m.BodyObjectTransform(b);
       if (b.movePosition) object.setOrigin(ToBt(*b.movePosition));
       if (b.moveRotation) object.setRotation(ToBt(Quaternion::Normalize(*b.moveRotation)));
@@ -236,8 +250,11 @@ void World::Step(float dt) {
   }
   for (auto& j : m.joints.items)
     if (j.alive && j.desc.type == JointType::Spring) m.ApplySpring(j);
+  m.UpdateCarrierBounds();
+  m.CarryContactPoints();
 
   m.world->stepSimulation(dt, 0, dt);
+  m.RememberCarrierPoses();
 
   m.moved.clear();
   for (uint32_t slot = 0; slot < m.bodies.items.size(); ++slot) {

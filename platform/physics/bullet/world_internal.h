@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <btBulletDynamicsCommon.h>
@@ -82,6 +83,58 @@ inline uint64_t PairKey(uint32_t serialA, uint32_t serialB) {
 
 inline bool IsConcave(ShapeType t) { return t == ShapeType::Mesh || t == ShapeType::HeightField; }
 
+// The carrier's compound. Bullet derives a contact's breaking threshold from the motion disc of
+// the shapes of the two objects, which for a compound at the world origin grows with the group's
+// distance from it; the carrier answers with the largest disc of its members' own compounds, the
+// scale the members have alone.
+//
+// It has no tree of its children's boxes: members move every frame, and keeping such a tree
+// cost more than the children's few box tests it saves. `locals` holds each child's pose in its
+// member's frame (the member's own compound child), so a member's move reads only the carrier.
+// Its box is worked out from each child's box in the child's own frame (`centres`, `halves`, as
+// the child shape reports it), so that it needs no call into the scattered child shapes.
+class CarrierShape : public btCompoundShape {
+ public:
+  CarrierShape() : btCompoundShape(false, 8) {}
+  btScalar memberDisc = 0;
+  bool boundsDirty = false;  // a member moved since the box was last brought up to date
+  btAlignedObjectArray<btTransform> locals;
+  // The children's poses after step `previousStep` (0: none kept), for the contacts they had.
+  btAlignedObjectArray<btTransform> previous;
+  uint64_t previousStep = 0;
+  btAlignedObjectArray<btVector3> centres, halves;
+
+  void AddChild(const btTransform& pose, const btTransform& local, btCollisionShape* child) {
+    addChildShape(pose * local, child);
+    locals.push_back(local);
+    btVector3 lo, hi;
+    child->getAabb(btTransform::getIdentity(), lo, hi);
+    centres.push_back((lo + hi) * 0.5f);
+    halves.push_back((hi - lo) * 0.5f);
+  }
+  void Clear() {
+    while (getNumChildShapes() > 0) removeChildShapeByIndex(getNumChildShapes() - 1);
+    locals.clear();
+    centres.clear();
+    halves.clear();
+  }
+  // The union of the children's boxes at their current poses, as recalculateLocalAabb finds it.
+  void UpdateBounds() {
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+    for (int i = 0; i < m_children.size(); ++i) {
+      const btTransform& t = m_children[i].m_transform;
+      btVector3 centre = t(centres[i]);
+      btMatrix3x3 turn = t.getBasis().absolute();
+      btVector3 extent = halves[i].dot3(turn[0], turn[1], turn[2]);
+      lo.setMin(centre - extent);
+      hi.setMax(centre + extent);
+    }
+    m_localAabbMin = lo;
+    m_localAabbMax = hi;
+  }
+  btScalar getContactBreakingThreshold(btScalar factor) const override { return memberDisc * factor; }
+};
+
 struct ColliderRec {
   uint32_t generation = 0;
   bool alive = false;
@@ -108,6 +161,12 @@ struct ColliderRec {
 struct BodyRec {
   uint32_t generation = 0;
   bool alive = false;
+  // What every step reads of every body, in the record's first cache line.
+  bool useGravity = true, kinematic = false, enabled = true, inWorld = false;
+  bool movedThisStep = false;
+  bool awakeAtStart = false;
+  std::optional<Vector3> movePosition;
+  std::optional<Quaternion> moveRotation;
   uint32_t serial = 0;
   void* user = nullptr;
   std::unique_ptr<btRigidBody> rb;
@@ -116,19 +175,28 @@ struct BodyRec {
   std::vector<uint32_t> placed;     // those of them with their own object, kept by RebuildBody
   std::vector<uint32_t> joints;
   float mass = 1, drag = 0, angularDrag = 0.05f, maxAngularVelocity = 7;
-  bool useGravity = true, kinematic = false, enabled = true, inWorld = false;
   RigidbodyConstraints constraints = RigidbodyConstraints::None;
   btTransform com = btTransform::getIdentity();
   btVector3 inertia{1, 1, 1};
   uint32_t layerBits = 0;
   // Accumulated until the next step, world space.
   btVector3 force{0, 0, 0}, torque{0, 0, 0}, impulse{0, 0, 0}, angularImpulse{0, 0, 0}, spinChange{0, 0, 0};
-  std::optional<Vector3> movePosition;
-  std::optional<Quaternion> moveRotation;
-  bool movedThisStep = false;
   btVector3 preLinear{0, 0, 0}, preAngular{0, 0, 0};
-  bool awakeAtStart = false;
   uint8_t kinematicSteps = 0;  // steps left in Impl::kinematicInMotion (0: not listed)
+  // Shared broadphase entries (World::SetBodyGroup). A member names its group; while it is in
+  // the group's carrier, its own rigid body stays out of the world (kept at its pose) and its
+  // compound's children are copies in the carrier's compound from `firstChild` on.
+  uint64_t groupKey = 0;
+  uint32_t carrier = kNone;
+  uint32_t firstChild = 0, childCount = 0;
+  CarrierShape* carrierShape = nullptr;  // the carrier's compound, and its arrays from firstChild
+  btCompoundShapeChild* carrierChildren = nullptr;
+  const btTransform* carrierLocals = nullptr;
+  bool driven = false;  // kinematic, moved by MoveBody and not yet at rest again
+  // A carrier: the one kinematic rigid body in the world for the members it lists, in join order.
+  bool isCarrier = false;
+  uint32_t groupRefs = 0;  // bodies naming this group, members or not
+  std::vector<uint32_t> members;
 
   bool HasPending() const {
     return !force.isZero() || !torque.isZero() || !impulse.isZero() || !angularImpulse.isZero() ||
@@ -245,6 +313,12 @@ struct World::Impl {
   // the velocity of an earlier move, or just put into the world); the others are at rest, and
   // neither the step nor its velocity snapshot visits them.
   std::vector<uint32_t> kinematicInMotion;
+  // Carriers of the shared entries by group, those whose members moved since the last update
+  // of their boxes, and bodies that came to rest after MoveBody and may join their group again.
+  std::unordered_map<uint64_t, uint32_t> carriers;
+  std::vector<uint32_t> dirtyCarriers;
+  std::vector<uint32_t> rejoining;
+  uint64_t stepCount = 0;
 
   Impl();
   ~Impl();
@@ -298,6 +372,20 @@ struct World::Impl {
   void MarkKinematicMotion(uint32_t slot);
   void ForgetKinematicMotion(uint32_t slot);
 
+  // --- shared entries of kinematic groups (world_groups.cpp)
+  bool WantsCarrier(const BodyRec& b) const {
+    return b.groupKey != 0 && b.kinematic && b.enabled && !b.driven && b.joints.empty();
+  }
+  uint32_t CarrierFor(uint64_t key);
+  void ReleaseCarrier(uint64_t key);
+  // Puts the member into the carrier it should be in (or none), as its state says.
+  void SeatInCarrier(uint32_t slot);
+  void RebuildCarrier(uint32_t carrierSlot);
+  void PlaceInCarrier(uint32_t slot);
+  void UpdateCarrierBounds();
+  void CarryContactPoints();
+  void RememberCarrierPoses();
+
   // --- joints
   void RefreshJoint(uint32_t slot);
   void ApplySpring(JointRec& j);
@@ -325,8 +413,10 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   }
   void saveKinematicState(btScalar dt) override { impl_->SaveKinematicStates(dt); }
   void updateAabbs() override {
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
-      if (m_nonStaticRigidBodies[i]->isActive()) updateSingleAabb(m_nonStaticRigidBodies[i]);
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (body->isActive() && !body->isKinematicObject()) updateSingleAabb(body);
+    }
   }
 
  private:

@@ -98,6 +98,9 @@ JointId World::CreateJoint(const JointDesc& desc) {
   if (!desc.autoConfigureConnectedAnchor) j.frameB.setOrigin(ToBt(desc.connectedAnchor));
   a->joints.push_back(slot);
   if (b && b != a) b->joints.push_back(slot);
+  // A body with joints has its own entry in the world (the joint holds its rigid body).
+  for (BodyRec* r : {a, b})
+    if (r && r->carrier != kNone) m.ReinsertBody(uint32_t(r - m.bodies.items.data()));
   m.RefreshJoint(slot);
   return m.joints.IdOf(slot);
 }
@@ -128,13 +131,19 @@ void World::DestroyJoint(JointId id) {
   if (slot == kNone) return;
   JointRec& j = m.joints.items[slot];
   if (j.inWorld) m.world->removeConstraint(j.constraint.get());
-  for (BodyId bid : {j.desc.body, j.desc.connectedBody}) {
+  const BodyId ends[2] = {j.desc.body, j.desc.connectedBody};
+  for (BodyId bid : ends) {
     if (BodyRec* b = m.bodies.Get(bid)) {
       b->joints.erase(std::remove(b->joints.begin(), b->joints.end(), slot), b->joints.end());
       if (!b->kinematic) b->rb->activate(true);
     }
   }
   m.joints.Remove(slot);
+  // Free of joints, a kinematic body may share its group's entry again.
+  for (BodyId bid : ends) {
+    uint32_t s = m.bodies.SlotOf(bid);
+    if (s != kNone && m.WantsCarrier(m.bodies.items[s])) m.ReinsertBody(s);
+  }
 }
 
 }  // namespace fl::phys

@@ -456,6 +456,7 @@ Hit HitOn(const World::Impl& m, uint32_t slot, const btVector3& point, const btV
 }  // namespace
 
 std::optional<Hit> World::Raycast(const RaycastQuery& q) const {
+  impl_->UpdateCarrierBounds();
   const Impl& m = *impl_;
   auto ray = MakeRay(q.origin, q.direction, q.maxDistance);
   if (!ray) return std::nullopt;
@@ -467,6 +468,7 @@ std::optional<Hit> World::Raycast(const RaycastQuery& q) const {
 }
 
 std::vector<Hit> World::RaycastAll(const RaycastQuery& q) const {
+  impl_->UpdateCarrierBounds();
   const Impl& m = *impl_;
   std::vector<Hit> out;
   auto ray = MakeRay(q.origin, q.direction, q.maxDistance);
@@ -544,28 +546,33 @@ std::vector<uint32_t> Overlap(const World::Impl& m, btCollisionShape& shape, con
 }  // namespace
 
 std::optional<Hit> World::SphereCast(const SphereCastQuery& q) const {
+  impl_->UpdateCarrierBounds();
   btSphereShape sphere(std::max(q.radius, 1e-4f));
   return Sweep(*impl_, sphere, btQuaternion::getIdentity(), q.origin, q.direction, q.maxDistance, q.layerMask,
                q.triggers);
 }
 
 std::optional<Hit> World::CapsuleCast(const CapsuleCastQuery& q) const {
+  impl_->UpdateCarrierBounds();
   CapsuleProbe probe = MakeCapsule(q.point1, q.point2, q.radius);
   return Sweep(*impl_, probe.shape(), probe.rotation, FromBt(probe.center), q.direction, q.maxDistance, q.layerMask,
                q.triggers);
 }
 
 bool World::CheckSphere(const SphereCheck& q) const {
+  impl_->UpdateCarrierBounds();
   return !OverlapOfSphere(*impl_, std::max(q.radius, 1e-4f), ToBt(q.center), q.layerMask, q.triggers, true).empty();
 }
 
 bool World::CheckCapsule(const CapsuleCheck& q) const {
+  impl_->UpdateCarrierBounds();
   CapsuleProbe probe = MakeCapsule(q.point1, q.point2, q.radius);
   auto& shape = const_cast<btConvexShape&>(probe.shape());
   return !Overlap(*impl_, shape, btTransform(probe.rotation, probe.center), q.layerMask, q.triggers, true).empty();
 }
 
 std::vector<ColliderId> World::OverlapSphere(const SphereCheck& q) const {
+  impl_->UpdateCarrierBounds();
   const Impl& m = *impl_;
   std::vector<uint32_t> found =
       OverlapOfSphere(m, std::max(q.radius, 1e-4f), ToBt(q.center), q.layerMask, q.triggers, false);
