@@ -82,15 +82,18 @@ TEST_F(BodyPartsTest, AnAnimatedArmIsHitWhereItIsDrawn) {
   PastGrace();
   ai->StopAllRoutines();
   ai->AnimatorComponent->SetInteger("AnimState", 1);
-  Transform& sleeve = ai->transform().Find("Hips/Torso/RightArm/RightSleeve")->object().transform();
-  Collider* arm = ai->transform().Find("Hips/Torso/RightArm")->object().GetComponent<Collider>();
-  Vector3 start = sleeve.position();
+  Transform& armPart = ai->transform().Find("Hips/Torso/RightArm")->object().transform();
+  Collider* arm = armPart.object().GetComponent<Collider>();
+  // The sleeve is drawn as part of the arm's merged mesh, centred 0.18 m down the arm.
+  const Vector3 sleeveInArm{0, -0.18f, 0};
+  auto sleeve = [&] { return armPart.TransformPoint(sleeveInArm); };
+  Vector3 start = sleeve();
   float farthest = 0;
   for (int frame = 0; frame < 60; ++frame) {
     Steps(1);
     physics->SyncTransforms();
-    farthest = std::max(farthest, Vector3::Distance(sleeve.position(), start));
-    Vector3 drawn = sleeve.position();
+    farthest = std::max(farthest, Vector3::Distance(sleeve(), start));
+    Vector3 drawn = sleeve();
     auto hit = physics->Raycast({.origin = drawn + Vector3{2, 0, 0}, .direction = {-1, 0, 0}, .maxDistance = 5,
                                  .layerMask = LayerBit(shooter::kNpcLayer)});
     ASSERT_TRUE(hit) << "frame " << frame;
