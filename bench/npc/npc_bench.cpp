@@ -3,6 +3,10 @@
 // that nobody dies, so the fight lasts). One frame is one 60 Hz frame with one physics step: the
 // AI routines, perception rays, the crowd, the attacks, the animators and the physics world.
 // Counters: the median and 95th-percentile frame in ms and the median per soldier in us.
+// The camera cases add the player's view: a main camera at eye height at one end of the field,
+// looking along the lines (60 degrees), so that only part of the soldiers is on screen; their
+// second argument sets the soldiers' animators to always animate (0) or to leave the bones of
+// unseen soldiers unposed (1). Counter `seen_share`: the share of soldiers on screen.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,7 +28,10 @@
 #include "platform/nav/navigation_system.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/physics_world.h"
+#include "platform/anim/animator.h"
+#include "platform/render/camera.h"
 #include "platform/render/render.h"
+#include "platform/render/renderer.h"
 #include "weapons/weapon_effects.h"
 
 namespace {
@@ -36,7 +43,10 @@ constexpr float kFrame = 1.0f / 60.0f;
 struct Battle {
   EngineLoop engine;
 
-  explicit Battle(int soldiers) {
+  std::vector<SceneObject*> roster;  // every soldier placed
+
+  explicit Battle(int soldiers, bool withCamera = false,
+                  AnimatorCullingMode culling = AnimatorCullingMode::AlwaysAnimate) {
     Engine::SetCurrent(&engine);
     SetLogToStderr(false);
     engine.time().fixedDeltaTime = kFrame;
@@ -75,7 +85,16 @@ struct Battle {
           CharacterDamage* damage = o->GetComponent<CharacterDamage>();
           damage->hitPoints = 1e9f;
           damage->OnEnable();
+          o->GetComponent<Animator>()->cullingMode = culling;
+          roster.push_back(o);
         }
+    }
+    if (withCamera) {
+      // The west end of the field, at eye height, looking east along the lines.
+      SceneObject* eye = engine.CreateObject("Main Camera");
+      eye->SetTag("MainCamera");
+      eye->transform().SetPositionAndRotation({-100, 1.7f, 0}, Quaternion::Euler(0, 90, 0));
+      eye->AddComponent<Camera>()->fieldOfView = 60;
     }
     Frames(180);  // start-up, grace second, first engagements
   }
@@ -88,9 +107,7 @@ struct Battle {
   }
 };
 
-void BM_SoldiersInCombat(benchmark::State& state) {
-  const int soldiers = static_cast<int>(state.range(0));
-  Battle battle(soldiers);
+void MeasureFrames(benchmark::State& state, Battle& battle, int soldiers) {
   std::vector<double> frames;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
@@ -104,8 +121,33 @@ void BM_SoldiersInCombat(benchmark::State& state) {
   state.counters["p95_ms"] = p95;
   state.counters["per_soldier_us"] = median * 1000.0 / soldiers;
 }
+
+void BM_SoldiersInCombat(benchmark::State& state) {
+  const int soldiers = static_cast<int>(state.range(0));
+  Battle battle(soldiers);
+  MeasureFrames(state, battle, soldiers);
+}
 BENCHMARK(BM_SoldiersInCombat)->Arg(30)->Iterations(600)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SoldiersInCombat)->Arg(1000)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+// True when a camera drew any renderer of the soldier in the last frame.
+bool OnScreen(SceneObject& soldier) {
+  for (Renderer* r : soldier.GetComponentsInChildren<Renderer>())
+    if (r->isVisible()) return true;
+  return false;
+}
+
+void BM_SoldiersInCombatSeen(benchmark::State& state) {
+  const int soldiers = static_cast<int>(state.range(0));
+  const auto culling = state.range(1) ? AnimatorCullingMode::CullUpdateTransforms : AnimatorCullingMode::AlwaysAnimate;
+  Battle battle(soldiers, true, culling);
+  MeasureFrames(state, battle, soldiers);
+  int seen = 0;
+  for (SceneObject* o : battle.roster) seen += OnScreen(*o);
+  state.counters["seen_share"] = static_cast<double>(seen) / soldiers;
+}
+BENCHMARK(BM_SoldiersInCombatSeen)->Args({1000, 0})->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoldiersInCombatSeen)->Args({1000, 1})->Iterations(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

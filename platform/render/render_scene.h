@@ -27,6 +27,8 @@
 
 namespace fl {
 
+class Renderer;
+
 enum class ClearFlags {
   Skybox,      // the sky gradient of RenderSettings
   SolidColor,  // clearColor
@@ -63,6 +65,7 @@ struct DrawItem {
   ShadowCasting shadows = ShadowCasting::On;
   bool receiveShadows = true;
   bool decal = false;           // pulled towards the camera in depth so it sits on its surface
+  Renderer* renderer = nullptr; // the component that submitted it: told when a camera draws it
 };
 
 enum class LightType { Directional, Point, Spot };
@@ -88,6 +91,7 @@ struct ParticleDraw {
   float lengthScale = 2;
   float velocityScale = 0;
   int layer = 0;
+  Renderer* renderer = nullptr;
 };
 
 struct LinePoint {
@@ -101,6 +105,7 @@ struct LineDraw {
   std::vector<LinePoint> points;
   const Material* material = nullptr;
   int layer = 0;
+  Renderer* renderer = nullptr;
 };
 
 struct TerrainDraw {
@@ -110,6 +115,7 @@ struct TerrainDraw {
   bool castShadows = true;
   // The textures of the data's layers, in layer order (nullptr: plain layer colour).
   const Texture* layerTextures[TerrainData::kMaxLayers] = {};
+  Renderer* renderer = nullptr;
 };
 
 enum class FogMode { Linear, Exponential, ExponentialSquared };
