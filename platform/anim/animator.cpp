@@ -134,6 +134,7 @@ struct Animator::Runtime {
   struct StateInfo {
     std::shared_ptr<const AnimationClip> clip;
     float length = 1;
+    bool hasEvents = false;  // the clip has events to collect
     std::vector<int> channelTrack;  // per channel: track index in the clip, or -1
   };
   struct Layer {
@@ -345,6 +346,7 @@ void Animator::ApplyController() {
         }
         if (o.length > 0) info.length = o.length;
       }
+      info.hasEvents = info.clip && !info.clip->events().empty();
       layer.states.push_back(std::move(info));
     }
     rt.layers.push_back(std::move(layer));
@@ -712,6 +714,9 @@ class Evaluator {
     for (size_t li = 0; li < rt_.layers.size(); ++li) StepLayer(li, dt);
   }
 
+  // Whether the last Pose added an additive offset somewhere (to be taken away next frame).
+  bool appliedOffsets = false;
+
   // Poses the targets; `culled` poses only the channels kept while culled.
   void Pose(bool culled) {
     Runtime& rt = rt_;
@@ -734,6 +739,7 @@ class Evaluator {
         ch.base = code;
         ch.applied = ReadChannel(ch);
         ch.hasApplied = true;
+        appliedOffsets = true;
       }
     }
   }
@@ -815,11 +821,10 @@ class Evaluator {
     p.fresh = false;
     p.prev = p.time;
     p.time = std::max(0.0, p.time + d);
-    if (d > 0) CollectEvents(li, p, info);
+    if (d > 0 && info.hasEvents) CollectEvents(li, p, info);
   }
 
   void CollectEvents(size_t li, const Runtime::Playing& p, const Runtime::StateInfo& info) {
-    if (!info.clip || info.clip->events().empty()) return;
     bool loop = StateDef(li, p.state).loop;
     double len = info.length;
     double scale = info.clip->length() > 0 ? len / info.clip->length() : 0;
@@ -1005,6 +1010,7 @@ void Animator::Evaluate(float deltaTime) {
   ev.Step(deltaTime);
   rt.culled = cullingMode == AnimatorCullingMode::CullUpdateTransforms && !SeenLastFrame();
   ev.Pose(rt.culled);
+  if (ev.appliedOffsets && rt.system) rt.system->HoldsOffsets(*this);
   // Messages and listeners last: they may change parameters, disable the animator or destroy things.
   auto events = std::move(rt.events);
   rt.events.clear();

@@ -187,6 +187,7 @@ AudioMixer::Playback& AudioMixer::NewPlayback(AudioSourceId id, std::shared_ptr<
   p->clip = std::move(clip);
   p->oneShot = oneShot;
   p->anchor = dspTime();
+  if (Source* source = FindSource(id)) ++source->sounds;
   playbacks_.push_back(std::move(p));
   return *playbacks_.back();
 }
@@ -491,10 +492,15 @@ void AudioMixer::Finish(Playback& p, AudioEventKind kind, double when) {
   ReleaseOnDevice(p, kind == AudioEventKind::End);
   p.finished = true;
   p.isMain = false;
+  if (Source* source = FindSource(p.source)) --source->sounds;
+  finishedWaiting_ = true;
 }
 
 void AudioMixer::RemoveFinished() {
   // Keeps the order of the rest; finished records go to the free list with their clip let go.
+  // Play calls come here too: with nothing finished since the last time there is nothing to do.
+  if (!finishedWaiting_) return;
+  finishedWaiting_ = false;
   size_t kept = 0;
   for (size_t i = 0; i < playbacks_.size(); ++i) {
     if (playbacks_[i]->finished) {

@@ -12,11 +12,17 @@ AudioSystem::AudioSystem(std::unique_ptr<AudioMixer> mixer) : mixer_(std::move(m
 
 AudioSystem::~AudioSystem() = default;
 
-void AudioSystem::Register(AudioSource* source) {
-  if (std::find(sources_.begin(), sources_.end(), source) == sources_.end()) sources_.push_back(source);
+void AudioSystem::SourceStarted(AudioSource* source) {
+  if (source->sounding_) return;
+  source->sounding_ = true;
+  sounding_.push_back(source);
 }
 
-void AudioSystem::Unregister(AudioSource* source) { std::erase(sources_, source); }
+void AudioSystem::Unregister(AudioSource* source) {
+  if (!source->sounding_) return;
+  source->sounding_ = false;
+  std::erase(sounding_, source);
+}
 
 void AudioSystem::ListenerEnabled(AudioListener* listener) {
   std::erase(listeners_, listener);
@@ -38,9 +44,15 @@ void AudioSystem::OnLateFrame(Engine& engine) {
     const Transform& t = l->transform();
     mixer_->SetListener(t.position(), t.rotation());
   }
-  for (AudioSource* s : sources_)
+  // Silent sources are not visited: their fields reach the mixer with their next play call.
+  for (AudioSource* s : sounding_)
     if (s->isActiveAndEnabled()) s->Sync();
   mixer_->Update(engine.time().unscaledDeltaTime);
+  std::erase_if(sounding_, [this](AudioSource* s) {
+    if (mixer_->HasSound(s->sourceId())) return false;
+    s->sounding_ = false;
+    return true;
+  });
 }
 
 std::unique_ptr<AudioSystem> CreateAudioSystem(AudioBackend backend, const AudioOptions& options) {
