@@ -393,12 +393,16 @@ bool AudioMixer::AcquireVoice(Playback& p) {
     // The least important sound, the earliest to get its voice among equals, gives way unless it
     // is more important than the newcomer.
     Playback* victim = nullptr;
+    int victimPriority = 0;
     for (Playback* owner : voiceOwner_) {
-      if (!victim || PriorityOf(*owner) > PriorityOf(*victim) ||
-          (PriorityOf(*owner) == PriorityOf(*victim) && owner->voiceSerial < victim->voiceSerial))
+      int priority = PriorityOf(*owner);
+      if (!victim || priority > victimPriority ||
+          (priority == victimPriority && owner->voiceSerial < victim->voiceSerial)) {
         victim = owner;
+        victimPriority = priority;
+      }
     }
-    if (!victim || PriorityOf(*victim) < PriorityOf(p)) return false;
+    if (!victim || victimPriority < PriorityOf(p)) return false;
     chosen = victim->voice;
     if (victim->onDevice) device_->Stop(chosen);
     victim->onDevice = false;
@@ -468,6 +472,8 @@ void AudioMixer::ReleaseOnDevice(Playback& p, bool natural) {
 }
 
 void AudioMixer::RestoreVirtual(double now) {
+  // With every voice busy nothing can come back; the waiting list is not worth sorting then.
+  if (std::find(voiceOwner_.begin(), voiceOwner_.end(), nullptr) == voiceOwner_.end()) return;
   std::vector<Playback*>& waiting = waiting_;
   waiting.clear();
   for (auto& p : playbacks_)
