@@ -121,8 +121,8 @@ class AudioSystem : public Subsystem {
   AudioClipLibrary& clips() { return clips_; }
   AudioMixer& mixer() { return *mixer_; }
   AudioBackend backend() const { return mixer_->backend(); }
-  // Sources with a sound and the listener follow their objects; then the mixer advances by the
-  // unscaled frame time, and sources whose sounds have all finished leave the list. Runs after the
+  // Sources with a sound and the listener follow their objects (sources whose sounds have all
+  // finished leave the list); then the mixer advances by the unscaled frame time. Runs after the
   // other late-frame subsystems, which may still move objects.
   void OnLateFrame(Engine& engine) override;
   FrameSlot slot() const override { return FrameSlot::Audio; }

@@ -44,15 +44,20 @@ void AudioSystem::OnLateFrame(Engine& engine) {
     const Transform& t = l->transform();
     mixer_->SetListener(t.position(), t.rotation());
   }
-  // Silent sources are not visited: their fields reach the mixer with their next play call.
-  for (AudioSource* s : sounding_)
+  // Silent sources are not visited: their fields reach the mixer with their next play call. A
+  // source whose sounds all finished (in the last frame's update or since) leaves the list here, in
+  // the same look at its mixer record as its sync.
+  size_t kept = 0;
+  for (AudioSource* s : sounding_) {
+    if (!mixer_->HasSound(s->sourceId())) {
+      s->sounding_ = false;
+      continue;
+    }
     if (s->isActiveAndEnabled()) s->Sync();
+    sounding_[kept++] = s;
+  }
+  sounding_.resize(kept);
   mixer_->Update(engine.time().unscaledDeltaTime);
-  std::erase_if(sounding_, [this](AudioSource* s) {
-    if (mixer_->HasSound(s->sourceId())) return false;
-    s->sounding_ = false;
-    return true;
-  });
 }
 
 std::unique_ptr<AudioSystem> CreateAudioSystem(AudioBackend backend, const AudioOptions& options) {

@@ -55,7 +55,8 @@ struct CameraView {
   std::shared_ptr<Texture> targetTexture;
 };
 
-enum class ShadowCasting { Off, On, ShadowsOnly };
+// One byte, so that a DrawItem with its renderer pointer stays 96 bytes (25,000 of them a frame).
+enum class ShadowCasting : uint8_t { Off, On, ShadowsOnly };
 
 struct DrawItem {
   const Mesh* mesh = nullptr;
