@@ -160,8 +160,10 @@ struct Animator::Runtime {
   std::vector<Channel> channels;
   bool bound = false;
   bool needsReset = true;
-  // Culling: the renderers on and below the object (looked up at binding), the render system
-  // that draws them, the last one found visible (asked first next time) and the last verdict.
+  // Culling: the renderers on and below the object (looked up at binding) join one visibility
+  // group, which the render system stamps when it draws any of them; those already in another
+  // watched group (a nested animator's) are asked one by one, the last one found visible first.
+  std::shared_ptr<VisibilityGroup> seenGroup;
   std::vector<Ref<Renderer>> renderers;
   RenderSystem* renderSystem = nullptr;
   size_t lastSeenRenderer = 0;
@@ -175,6 +177,12 @@ struct Animator::Runtime {
   // Scratch buffers of one evaluation.
   std::vector<Key> value, layerValue;
   std::vector<char> touched, layerHas;
+
+  ~Runtime() { LeaveVisibilityGroup(); }
+  void LeaveVisibilityGroup() {
+    if (seenGroup) seenGroup->watched = false;
+    seenGroup.reset();
+  }
 };
 
 namespace {
@@ -369,6 +377,7 @@ bool Animator::isCulled() const { return rt_->culled; }
 bool Animator::SeenLastFrame() {
   Runtime& rt = *rt_;
   if (!rt.renderSystem || !rt.renderSystem->lastFrameHadCamera()) return true;
+  if (rt.seenGroup && rt.renderSystem->DrewLastFrame(*rt.seenGroup)) return true;
   size_t n = rt.renderers.size();
   for (size_t k = 0; k < n; ++k) {
     size_t i = (rt.lastSeenRenderer + k) % n;
@@ -699,8 +708,11 @@ class Evaluator {
       L.inMaskCulled = L.inMask;
       for (size_t c = 0; c < n; ++c) L.inMaskCulled[c] = L.inMask[c] && rt.channels[c].keptWhenCulled;
     }
+    rt.LeaveVisibilityGroup();
+    rt.seenGroup = std::make_shared<VisibilityGroup>();
     rt.renderers.clear();
-    for (Renderer* r : a_.object().GetComponentsInChildren<Renderer>(true)) rt.renderers.emplace_back(r);
+    for (Renderer* r : a_.object().GetComponentsInChildren<Renderer>(true))
+      if (!r->JoinVisibilityGroup(rt.seenGroup)) rt.renderers.emplace_back(r);
     rt.renderSystem = a_.engine().Find<RenderSystem>();
     rt.lastSeenRenderer = 0;
     rt.value.assign(n, Key{});

@@ -128,6 +128,10 @@ class RenderSystem : public Subsystem {
   // Whether the last frame drawn had a camera at all. Without one nothing can be seen, so
   // visibility tells nothing (animators that skip unseen poses keep posing).
   bool lastFrameHadCamera() const { return lastFrameHadCamera_; }
+  // Whether the last frame drawn drew any renderer of the group.
+  bool DrewLastFrame(const VisibilityGroup& group) const {
+    return group.drawnFrame != 0 && group.drawnFrame == drawnFrames_;
+  }
 
   // --- Loop-facing ------------------------------------------------------------------------------
   // Handles pending window events (resize, close, F3, F11); false once the window was closed.

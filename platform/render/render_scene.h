@@ -29,6 +29,14 @@ namespace fl {
 
 class Renderer;
 
+// Renderers watched as one (all those below an animator): the render system stamps the group with
+// the frame whenever it draws any of them, so that the watcher asks one number instead of each
+// renderer. A renderer belongs to at most one watched group.
+struct VisibilityGroup {
+  uint64_t drawnFrame = 0;  // the render system's frame that last drew one of its renderers
+  bool watched = true;      // false once its watcher let it go; its renderers may then join another
+};
+
 enum class ClearFlags {
   Skybox,      // the sky gradient of RenderSettings
   SolidColor,  // clearColor

@@ -41,6 +41,8 @@ class Renderer : public Component {
 
   // Drawn by a camera in the last frame drawn (see the contract above).
   bool isVisible() const;
+  // Puts the renderer in `group`, unless it is in another watched group already (then false).
+  bool JoinVisibilityGroup(const std::shared_ptr<VisibilityGroup>& group);
 
   // Adds what this renderer draws this frame to `out`.
   virtual void Submit(RenderSystem& system, FrameScene& out) = 0;
@@ -62,6 +64,7 @@ class Renderer : public Component {
   int renderSlot_ = -1;  // index in the render system's list while registered
   RenderSystem* system_ = nullptr;  // the render system it registered with
   uint64_t drawnFrame_ = 0;         // the render system's frame that last drew it
+  std::shared_ptr<VisibilityGroup> group_;
 };
 
 }  // namespace fl

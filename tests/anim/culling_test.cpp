@@ -139,5 +139,46 @@ TEST_F(AnimatorCulling, AnyRendererBelowTheAnimatorKeepsItPosed) {
   EXPECT_TRUE(walker.animator->isCulled()) << "a disabled renderer is not seen";
 }
 
+TEST_F(AnimatorCulling, ARendererBelowTwoAnimatorsKeepsBothPosedWhicheverBindsFirst) {
+  AddCamera();
+  for (bool innerFirst : {false, true}) {
+    SCOPED_TRACE(innerFirst ? "inner animator bound first" : "outer animator bound first");
+    // A walker behind the camera whose arm holds a gun with an animator of its own; the gun's
+    // box is the only thing of either in view.
+    SceneObject* mover = engine.CreateObject("Walker");
+    mover->transform().SetPosition({0, 0, -10});
+    SceneObject* root = engine.CreateObject("Root");
+    root->transform().SetParent(&mover->transform(), false);
+    SceneObject* armObject = engine.CreateObject("Arm");
+    armObject->transform().SetParent(&root->transform(), false);
+    armObject->AddComponent<MeshRenderer>()->mesh = {"Cube", render->FindMesh("Cube")};
+    SceneObject* gun = engine.CreateObject("Gun");
+    gun->transform().SetParent(&armObject->transform(), false);
+    SceneObject* sight = engine.CreateObject("Sight");
+    sight->transform().SetParent(&gun->transform(), false);
+    sight->transform().SetPosition({0, 0, 20});
+    auto* sightBox = sight->AddComponent<MeshRenderer>();
+    sightBox->mesh = {"Cube", render->FindMesh("Cube")};
+    auto addAnimator = [&](SceneObject* o) {
+      Animator* a = o->AddComponent<Animator>();
+      a->cullingMode = AnimatorCullingMode::CullUpdateTransforms;
+      a->SetController(MakeController(kController));
+      return a;
+    };
+    Animator* inner = innerFirst ? addAnimator(gun) : nullptr;
+    Animator* outer = addAnimator(root);
+    if (!inner) inner = addAnimator(gun);
+    Step(3);
+    EXPECT_FALSE(outer->isCulled());
+    EXPECT_FALSE(inner->isCulled());
+    sightBox->SetEnabled(false);
+    Step(2);
+    EXPECT_TRUE(outer->isCulled());
+    EXPECT_TRUE(inner->isCulled());
+    engine.Destroy(mover);
+    Step();
+  }
+}
+
 }  // namespace
 }  // namespace fl::test
