@@ -4,6 +4,10 @@
 // AI routines, perception rays, the crowd, the attacks, the animators and the physics world.
 // Counters: the median and 95th-percentile frame in ms, the median per soldier in us, and the
 // set-up (building the scene and its first 180 frames) in s.
+// The camera cases add the player's view: a main camera at eye height at one end of the field,
+// looking along the lines (60 degrees), so that only part of the soldiers is on screen; their
+// second argument sets the soldiers' animators to always animate (0) or to leave the bones of
+// unseen soldiers unposed (1). Counter `seen_share`: the share of soldiers on screen.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,7 +29,10 @@
 #include "platform/nav/navigation_system.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/physics_world.h"
+#include "platform/anim/animator.h"
+#include "platform/render/camera.h"
 #include "platform/render/render.h"
+#include "platform/render/renderer.h"
 #include "weapons/weapon_effects.h"
 
 namespace {
@@ -37,7 +44,10 @@ constexpr float kFrame = 1.0f / 60.0f;
 struct Battle {
   EngineLoop engine;
 
-  explicit Battle(int soldiers) {
+  std::vector<SceneObject*> roster;  // every soldier placed
+
+  explicit Battle(int soldiers, bool withCamera = false,
+                  AnimatorCullingMode culling = AnimatorCullingMode::AlwaysAnimate) {
     Engine::SetCurrent(&engine);
     SetLogToStderr(false);
     engine.time().fixedDeltaTime = kFrame;
@@ -76,7 +86,16 @@ struct Battle {
           CharacterDamage* damage = o->GetComponent<CharacterDamage>();
           damage->hitPoints = 1e9f;
           damage->OnEnable();
+          o->GetComponent<Animator>()->cullingMode = culling;
+          roster.push_back(o);
         }
+    }
+    if (withCamera) {
+      // The west end of the field, at eye height, looking east along the lines.
+      SceneObject* eye = engine.CreateObject("Main Camera");
+      eye->SetTag("MainCamera");
+      eye->transform().SetPositionAndRotation({-100, 1.7f, 0}, Quaternion::Euler(0, 90, 0));
+      eye->AddComponent<Camera>()->fieldOfView = 60;
     }
     Frames(180);  // start-up, grace second, first engagements
   }
@@ -89,11 +108,7 @@ struct Battle {
   }
 };
 
-void BM_SoldiersInCombat(benchmark::State& state) {
-  const int soldiers = static_cast<int>(state.range(0));
-  auto setupStart = std::chrono::steady_clock::now();
-  Battle battle(soldiers);
-  const double setup = std::chrono::duration<double>(std::chrono::steady_clock::now() - setupStart).count();
+void MeasureFrames(benchmark::State& state, Battle& battle, int soldiers, double setup) {
   std::vector<double> frames;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
@@ -108,8 +123,37 @@ void BM_SoldiersInCombat(benchmark::State& state) {
   state.counters["per_soldier_us"] = median * 1000.0 / soldiers;
   state.counters["setup_s"] = setup;
 }
+
+void BM_SoldiersInCombat(benchmark::State& state) {
+  const int soldiers = static_cast<int>(state.range(0));
+  auto setupStart = std::chrono::steady_clock::now();
+  Battle battle(soldiers);
+  const double setup = std::chrono::duration<double>(std::chrono::steady_clock::now() - setupStart).count();
+  MeasureFrames(state, battle, soldiers, setup);
+}
 BENCHMARK(BM_SoldiersInCombat)->Arg(30)->Iterations(600)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SoldiersInCombat)->Arg(1000)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+// True when a camera drew any renderer of the soldier in the last frame.
+bool OnScreen(SceneObject& soldier) {
+  for (Renderer* r : soldier.GetComponentsInChildren<Renderer>())
+    if (r->isVisible()) return true;
+  return false;
+}
+
+void BM_SoldiersInCombatSeen(benchmark::State& state) {
+  const int soldiers = static_cast<int>(state.range(0));
+  const auto culling = state.range(1) ? AnimatorCullingMode::CullUpdateTransforms : AnimatorCullingMode::AlwaysAnimate;
+  auto setupStart = std::chrono::steady_clock::now();
+  Battle battle(soldiers, true, culling);
+  const double setup = std::chrono::duration<double>(std::chrono::steady_clock::now() - setupStart).count();
+  MeasureFrames(state, battle, soldiers, setup);
+  int seen = 0;
+  for (SceneObject* o : battle.roster) seen += OnScreen(*o);
+  state.counters["seen_share"] = static_cast<double>(seen) / soldiers;
+}
+BENCHMARK(BM_SoldiersInCombatSeen)->Args({1000, 0})->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoldiersInCombatSeen)->Args({1000, 1})->Iterations(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

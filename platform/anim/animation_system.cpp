@@ -71,9 +71,13 @@ size_t AnimationSystem::animatorCount() const {
   return static_cast<size_t>(std::count_if(animators_.begin(), animators_.end(), [](const Ref<Animator>& a) { return a; }));
 }
 
+void AnimationSystem::HoldsOffsets(Animator& animator) { offsetHolders_.emplace_back(&animator); }
+
 void AnimationSystem::OnFrameBegin(Engine&) {
-  for (size_t i = 0; i < animators_.size(); ++i)
-    if (Animator* a = animators_[i].get()) a->RemoveAdditiveOffsets();
+  // Only animators that added offsets have any to take away; the others cost nothing here.
+  for (size_t i = 0; i < offsetHolders_.size(); ++i)
+    if (Animator* a = offsetHolders_[i].get()) a->RemoveAdditiveOffsets();
+  offsetHolders_.clear();
 }
 
 void AnimationSystem::OnLateFrame(Engine& engine) {

@@ -8,7 +8,8 @@
 // - Files: clips at <content root>/animations/<name>.json, controllers at
 //   <content root>/animators/<name>.json (the content root of the engine's Scenes). A name may
 //   hold sub-folders ("soldier/walk"), never "..". Errors name the file and the place in it.
-// - OnFrameBegin takes the additive offsets of the last evaluation away; OnLateFrame (after all
+// - OnFrameBegin takes the additive offsets of the last evaluation away (visiting only the
+//   animators that applied some); OnLateFrame (after all
 //   late steps, before other subsystems' late work and before rendering) evaluates the animators in
 //   the order they were enabled, each by the frame's game time (or real time for UnscaledTime
 //   animators) times its speed. Both run while the game is paused: a paused frame re-poses
@@ -47,10 +48,13 @@ class AnimationSystem : public Subsystem {
   void Add(Animator& animator);
   void Remove(Animator& animator);
   size_t animatorCount() const;
+  // An animator whose evaluation just added additive offsets: the next OnFrameBegin takes them away.
+  void HoldsOffsets(Animator& animator);
 
  private:
   Engine& engine_;
   std::vector<Ref<Animator>> animators_;
+  std::vector<Ref<Animator>> offsetHolders_;
   bool dirty_ = false;
 };
 

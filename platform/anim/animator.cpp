@@ -8,9 +8,13 @@
 #include "platform/anim/animation_system.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/render/render.h"
+#include "platform/render/renderer.h"
 
 FL_ENUM_NAMES(fl::AnimatorUpdateMode, {fl::AnimatorUpdateMode::Normal, "Normal"},
               {fl::AnimatorUpdateMode::UnscaledTime, "UnscaledTime"})
+FL_ENUM_NAMES(fl::AnimatorCullingMode, {fl::AnimatorCullingMode::AlwaysAnimate, "AlwaysAnimate"},
+              {fl::AnimatorCullingMode::CullUpdateTransforms, "CullUpdateTransforms"})
 
 namespace fl {
 
@@ -124,11 +128,13 @@ struct Animator::Runtime {
     Key base{};          // code-driven: what code had set under the last applied offset
     Key applied{};
     bool hasApplied = false;
+    bool keptWhenCulled = false;  // the animator's own object, or a field: posed while culled too
   };
   // A state's effective clip and length for this animator (overrides applied) and its tracks' channels.
   struct StateInfo {
     std::shared_ptr<const AnimationClip> clip;
     float length = 1;
+    bool hasEvents = false;  // the clip has events to collect
     std::vector<int> channelTrack;  // per channel: track index in the clip, or -1
   };
   struct Layer {
@@ -140,6 +146,7 @@ struct Animator::Runtime {
     std::vector<Key> snapshot, lastPose;
     std::vector<char> snapshotHas, lastHas;
     std::vector<char> inMask;
+    std::vector<char> inMaskCulled;  // inMask, less the channels left alone while culled
     std::vector<StateInfo> states;
   };
   struct PendingEvent {
@@ -153,6 +160,15 @@ struct Animator::Runtime {
   std::vector<Channel> channels;
   bool bound = false;
   bool needsReset = true;
+  // Culling: the renderers on and below the object (looked up at binding) join one visibility
+  // group, which the render system stamps when it draws any of them; those already in another
+  // watched group (a nested animator's) are asked one by one, the last one found visible first.
+  std::shared_ptr<VisibilityGroup> seenGroup;
+  std::vector<Ref<Renderer>> renderers;
+  RenderSystem* renderSystem = nullptr;
+  size_t lastSeenRenderer = 0;
+  bool anyKeptWhenCulled = false;
+  bool culled = false;
   std::vector<PendingEvent> events;
   std::vector<std::pair<int, std::function<void(Animator&)>>> listeners;
   int nextListener = 1;
@@ -161,6 +177,12 @@ struct Animator::Runtime {
   // Scratch buffers of one evaluation.
   std::vector<Key> value, layerValue;
   std::vector<char> touched, layerHas;
+
+  ~Runtime() { LeaveVisibilityGroup(); }
+  void LeaveVisibilityGroup() {
+    if (seenGroup) seenGroup->watched = false;
+    seenGroup.reset();
+  }
 };
 
 namespace {
@@ -241,6 +263,7 @@ void Animator::Describe(TypeBuilder<Animator>& t) {
   t.Field("controller", &Animator::controller);
   t.Field("speed", &Animator::speed);
   t.Field("updateMode", &Animator::updateMode);
+  t.Field("cullingMode", &Animator::cullingMode);
   t.Field("bones", &Animator::bones);
   t.Field("stateOverrides", &Animator::stateOverrides);
 }
@@ -331,6 +354,7 @@ void Animator::ApplyController() {
         }
         if (o.length > 0) info.length = o.length;
       }
+      info.hasEvents = info.clip && !info.clip->events().empty();
       layer.states.push_back(std::move(info));
     }
     rt.layers.push_back(std::move(layer));
@@ -346,6 +370,24 @@ void Animator::ApplyController() {
 void Animator::Rebind() {
   RemoveAdditiveOffsets();
   rt_->bound = false;
+}
+
+bool Animator::isCulled() const { return rt_->culled; }
+
+bool Animator::SeenLastFrame() {
+  Runtime& rt = *rt_;
+  if (!rt.renderSystem || !rt.renderSystem->lastFrameHadCamera()) return true;
+  if (rt.seenGroup && rt.renderSystem->DrewLastFrame(*rt.seenGroup)) return true;
+  size_t n = rt.renderers.size();
+  for (size_t k = 0; k < n; ++k) {
+    size_t i = (rt.lastSeenRenderer + k) % n;
+    Renderer* r = rt.renderers[i].get();
+    if (r && r->isVisible()) {
+      rt.lastSeenRenderer = i;
+      return true;
+    }
+  }
+  return false;
 }
 
 // ---- Bones ----------------------------------------------------------------------------------------
@@ -657,6 +699,22 @@ class Evaluator {
         L.inMask[c] = in;
       }
     }
+    rt.anyKeptWhenCulled = false;
+    for (auto& c : rt.channels) {
+      c.keptWhenCulled = c.target.get() == &a_.object() || c.property == TrackProperty::Field;
+      rt.anyKeptWhenCulled = rt.anyKeptWhenCulled || c.keptWhenCulled;
+    }
+    for (auto& L : rt.layers) {
+      L.inMaskCulled = L.inMask;
+      for (size_t c = 0; c < n; ++c) L.inMaskCulled[c] = L.inMask[c] && rt.channels[c].keptWhenCulled;
+    }
+    rt.LeaveVisibilityGroup();
+    rt.seenGroup = std::make_shared<VisibilityGroup>();
+    rt.renderers.clear();
+    for (Renderer* r : a_.object().GetComponentsInChildren<Renderer>(true))
+      if (!r->JoinVisibilityGroup(rt.seenGroup)) rt.renderers.emplace_back(r);
+    rt.renderSystem = a_.engine().Find<RenderSystem>();
+    rt.lastSeenRenderer = 0;
     rt.value.assign(n, Key{});
     rt.layerValue.assign(n, Key{});
     rt.touched.assign(n, 0);
@@ -668,17 +726,23 @@ class Evaluator {
     for (size_t li = 0; li < rt_.layers.size(); ++li) StepLayer(li, dt);
   }
 
-  void Pose() {
+  // Whether the last Pose added an additive offset somewhere (to be taken away next frame).
+  bool appliedOffsets = false;
+
+  // Poses the targets; `culled` poses only the channels kept while culled.
+  void Pose(bool culled) {
     Runtime& rt = rt_;
+    if (culled && !rt.anyKeptWhenCulled) return;
     size_t n = rt.channels.size();
     for (size_t c = 0; c < n; ++c) {
       rt.value[c] = rt.channels[c].owned ? rt.channels[c].rest : Identity(rt.channels[c].property);
       rt.touched[c] = 0;
     }
-    for (size_t li = 0; li < rt.layers.size(); ++li) PoseLayer(li);
+    for (size_t li = 0; li < rt.layers.size(); ++li)
+      PoseLayer(li, culled ? rt.layers[li].inMaskCulled : rt.layers[li].inMask);
     for (size_t c = 0; c < n; ++c) {
       Runtime::Channel& ch = rt.channels[c];
-      if (!ch.target) continue;
+      if (!ch.target || (culled && !ch.keptWhenCulled)) continue;
       if (ch.owned) {
         WriteChannel(ch, rt.value[c]);
       } else if (rt.touched[c]) {
@@ -687,6 +751,7 @@ class Evaluator {
         ch.base = code;
         ch.applied = ReadChannel(ch);
         ch.hasApplied = true;
+        appliedOffsets = true;
       }
     }
   }
@@ -768,11 +833,10 @@ class Evaluator {
     p.fresh = false;
     p.prev = p.time;
     p.time = std::max(0.0, p.time + d);
-    if (d > 0) CollectEvents(li, p, info);
+    if (d > 0 && info.hasEvents) CollectEvents(li, p, info);
   }
 
   void CollectEvents(size_t li, const Runtime::Playing& p, const Runtime::StateInfo& info) {
-    if (!info.clip || info.clip->events().empty()) return;
     bool loop = StateDef(li, p.state).loop;
     double len = info.length;
     double scale = info.clip->length() > 0 ? len / info.clip->length() : 0;
@@ -912,21 +976,24 @@ class Evaluator {
     total += w;
   }
 
-  void PoseLayer(size_t li) {
+  // Blends the layer over what lies under it, within `mask`; the layer's last pose keeps its
+  // values outside the mask (an interrupted cross-fade fades from them).
+  void PoseLayer(size_t li, const std::vector<char>& mask) {
     Runtime& rt = rt_;
     Runtime::Layer& L = rt.layers[li];
     size_t n = rt.channels.size();
     std::fill(rt.layerHas.begin(), rt.layerHas.end(), 0);
     float total = 0;
     if (!L.inTransition) {
-      AddEntry(li, &L.current, 1, total, L.inMask);
+      AddEntry(li, &L.current, 1, total, mask);
     } else {
       float t = L.duration > 0 ? std::clamp(L.elapsed / L.duration, 0.0f, 1.0f) : 1.0f;
-      AddEntry(li, L.currentFrozen ? nullptr : &L.current, 1 - t, total, L.inMask);
-      AddEntry(li, &L.next, t, total, L.inMask);
+      AddEntry(li, L.currentFrozen ? nullptr : &L.current, 1 - t, total, mask);
+      AddEntry(li, &L.next, t, total, mask);
     }
     float weight = li == 0 ? 1.0f : L.weight;
     for (size_t c = 0; c < n; ++c) {
+      if (!mask[c]) continue;
       L.lastHas[c] = rt.layerHas[c];
       if (!rt.layerHas[c]) continue;
       L.lastPose[c] = rt.layerValue[c];
@@ -953,7 +1020,9 @@ void Animator::Evaluate(float deltaTime) {
   if (rt.needsReset) ResetLayers(rt);
   rt.events.clear();
   ev.Step(deltaTime);
-  ev.Pose();
+  rt.culled = cullingMode == AnimatorCullingMode::CullUpdateTransforms && !SeenLastFrame();
+  ev.Pose(rt.culled);
+  if (ev.appliedOffsets && rt.system) rt.system->HoldsOffsets(*this);
   // Messages and listeners last: they may change parameters, disable the animator or destroy things.
   auto events = std::move(rt.events);
   rt.events.clear();
@@ -962,6 +1031,7 @@ void Animator::Evaluate(float deltaTime) {
     if (!self || !object().activeInHierarchy()) break;
     object().SendMessage(e.message, e.argument, SendOptions::DontRequireReceiver);
   }
+  if (self && rt.culled) return;  // no pose for the listeners to work on
   for (size_t i = 0; self && i < rt.listeners.size(); ++i)
     if (rt.listeners[i].second) rt.listeners[i].second(*this);
   if (self) std::erase_if(rt.listeners, [](const auto& l) { return !l.second; });

@@ -37,6 +37,16 @@
 //   code's: each evaluation adds the offset on top of what code left there this frame, and the
 //   next frame begins with the offset taken away again (before input, physics and frame steps),
 //   so code that reads and writes the transform never sees, and never accumulates, the offset.
+// - Culling (`cullingMode`): "AlwaysAnimate" (the default) poses every evaluation.
+//   "CullUpdateTransforms" poses only while something of the object is seen: when the last frame
+//   drawn had a camera and none of the renderers on the animator's object or below it was drawn by
+//   any camera (Renderer::isVisible), the evaluation still advances the state machine, its times
+//   and transitions and sends the clip events, and still writes the tracks of the animator's own
+//   object (its root motion) and field tracks, but leaves every other transform as it is and calls
+//   no animated listener. The first evaluation after something is seen again poses the bones where
+//   the states have got to by then. Without a render system, or in a frame drawn without any
+//   camera, nothing is culled. Renderers are looked up when the animator binds (Rebind() after
+//   adding some in code).
 // - Disabling the animator (or its object) takes any additive offset away at once and keeps the
 //   rest of the pose; enabling it again starts every layer afresh in its default state.
 // - Binding: targets (child paths, bones, fields) are resolved at the first evaluation after the
@@ -67,6 +77,7 @@ enum class HumanBone {
 const char* HumanBoneName(HumanBone bone);
 
 enum class AnimatorUpdateMode { Normal, UnscaledTime };
+enum class AnimatorCullingMode { AlwaysAnimate, CullUpdateTransforms };
 
 struct AnimatorBone {
   std::string bone;
@@ -86,6 +97,7 @@ class Animator : public Component {
   Asset<AnimatorController> controller;
   float speed = 1;
   AnimatorUpdateMode updateMode = AnimatorUpdateMode::Normal;
+  AnimatorCullingMode cullingMode = AnimatorCullingMode::AlwaysAnimate;
   std::vector<AnimatorBone> bones;
   std::vector<AnimatorStateOverride> stateOverrides;
 
@@ -150,6 +162,8 @@ class Animator : public Component {
 
   // Resolves targets again at the next evaluation (after building or replacing children in code).
   void Rebind();
+  // Whether the last evaluation left the bones unposed because nothing of the object was seen.
+  bool isCulled() const;
 
   // ---- Loop side: called by the AnimationSystem ----
   // Advances by `deltaTime` seconds of animator time (already scaled by `speed`) and poses.
@@ -168,6 +182,7 @@ class Animator : public Component {
   void Warn(const std::string& key, const std::string& message) const;
   int Param(std::string_view name, AnimParameterType type, bool allowTrigger = false) const;
   void ApplyController();
+  bool SeenLastFrame();
   std::unique_ptr<Runtime> rt_;
 };
 

@@ -5,9 +5,11 @@
 // - Clips are assets: a scene field `Asset<AudioClip>` names a clip of the AudioSystem's library
 //   ("click", "ak_fire"); an unknown name is a scene error. Clips are shared and immutable.
 // - An AudioSource plays through the engine's AudioSystem service. Its public fields are read at
-//   every play call and again every frame (OnLateFrame of the service), together with its object's
-//   world position, so gameplay sets them like plain values. A new `clip` takes effect at the next
-//   Play. Without an AudioSystem service, or while the component is not active and enabled, the
+//   every play call and again every frame while it has a sound (playing, paused, waiting for its
+//   scheduled start or for a voice; OnLateFrame of the service), together with its object's world
+//   position, so gameplay sets them like plain values. A silent source costs nothing per frame: what
+//   changed while it was silent reaches the mixer with its next play call. A new `clip` takes effect
+//   at the next Play. Without an AudioSystem service, or while the component is not active and enabled, the
 //   play calls do nothing and isPlaying() is false.
 // - Play() starts `clip` from its beginning, cutting what the source played (one-shots excepted);
 //   PlayOneShot(clip, scale) layers a clip at volume x scale over whatever the source plays; Stop()
@@ -69,7 +71,8 @@ class AudioSource : public Component {
 
   // Engine side: the mixer's id of this source (0 without an audio service).
   AudioSourceId sourceId() const { return id_; }
-  // Copies the fields and the object's position to the mixer (the service does it every frame).
+  // Copies the fields and the object's position to the mixer (the service does it every frame
+  // while the source has a sound, skipping the copy when nothing changed since the last one).
   void Sync();
 
   void OnCreate() override;
@@ -78,11 +81,17 @@ class AudioSource : public Component {
   void OnDestroy() override;
 
  private:
+  friend class AudioSystem;
   bool Ready();
   AudioMixer* mixer() const;
+  AudioSourceSettings Settings() const;
+  // After a play call: the service follows the source from now on, while it has a sound.
+  void Started();
 
   AudioSystem* system_ = nullptr;
   AudioSourceId id_ = 0;
+  bool sounding_ = false;          // in the service's list of sources with a sound
+  AudioSourceSettings lastSynced_;  // what the last Sync gave the mixer
 };
 
 class AudioListener : public Component {
@@ -112,13 +121,14 @@ class AudioSystem : public Subsystem {
   AudioClipLibrary& clips() { return clips_; }
   AudioMixer& mixer() { return *mixer_; }
   AudioBackend backend() const { return mixer_->backend(); }
-  // Sources and the listener follow their objects; then the mixer advances by the unscaled frame
-  // time. Runs after the other late-frame subsystems, which may still move objects.
+  // Sources with a sound and the listener follow their objects (sources whose sounds have all
+  // finished leave the list); then the mixer advances by the unscaled frame time. Runs after the
+  // other late-frame subsystems, which may still move objects.
   void OnLateFrame(Engine& engine) override;
   FrameSlot slot() const override { return FrameSlot::Audio; }
 
-  // Called by the components.
-  void Register(AudioSource* source);
+  // Called by the components: a source that has just been given a sound, and one going away.
+  void SourceStarted(AudioSource* source);
   void Unregister(AudioSource* source);
   void ListenerEnabled(AudioListener* listener);
   void ListenerDisabled(AudioListener* listener);
@@ -127,7 +137,7 @@ class AudioSystem : public Subsystem {
  private:
   std::unique_ptr<AudioMixer> mixer_;
   AudioClipLibrary clips_;
-  std::vector<AudioSource*> sources_;
+  std::vector<AudioSource*> sounding_;  // sources with a sound, in the order they started one
   std::vector<AudioListener*> listeners_;  // enabled ones, in order of enabling
   size_t warnedListeners_ = 1;
 };

@@ -187,6 +187,7 @@ AudioMixer::Playback& AudioMixer::NewPlayback(AudioSourceId id, std::shared_ptr<
   p->clip = std::move(clip);
   p->oneShot = oneShot;
   p->anchor = dspTime();
+  if (Source* source = FindSource(id)) ++source->sounds;
   playbacks_.push_back(std::move(p));
   return *playbacks_.back();
 }
@@ -392,12 +393,16 @@ bool AudioMixer::AcquireVoice(Playback& p) {
     // The least important sound, the earliest to get its voice among equals, gives way unless it
     // is more important than the newcomer.
     Playback* victim = nullptr;
+    int victimPriority = 0;
     for (Playback* owner : voiceOwner_) {
-      if (!victim || PriorityOf(*owner) > PriorityOf(*victim) ||
-          (PriorityOf(*owner) == PriorityOf(*victim) && owner->voiceSerial < victim->voiceSerial))
+      int priority = PriorityOf(*owner);
+      if (!victim || priority > victimPriority ||
+          (priority == victimPriority && owner->voiceSerial < victim->voiceSerial)) {
         victim = owner;
+        victimPriority = priority;
+      }
     }
-    if (!victim || PriorityOf(*victim) < PriorityOf(p)) return false;
+    if (!victim || victimPriority < PriorityOf(p)) return false;
     chosen = victim->voice;
     if (victim->onDevice) device_->Stop(chosen);
     victim->onDevice = false;
@@ -467,6 +472,8 @@ void AudioMixer::ReleaseOnDevice(Playback& p, bool natural) {
 }
 
 void AudioMixer::RestoreVirtual(double now) {
+  // With every voice busy nothing can come back; the waiting list is not worth sorting then.
+  if (std::find(voiceOwner_.begin(), voiceOwner_.end(), nullptr) == voiceOwner_.end()) return;
   std::vector<Playback*>& waiting = waiting_;
   waiting.clear();
   for (auto& p : playbacks_)
@@ -491,10 +498,15 @@ void AudioMixer::Finish(Playback& p, AudioEventKind kind, double when) {
   ReleaseOnDevice(p, kind == AudioEventKind::End);
   p.finished = true;
   p.isMain = false;
+  if (Source* source = FindSource(p.source)) --source->sounds;
+  finishedWaiting_ = true;
 }
 
 void AudioMixer::RemoveFinished() {
   // Keeps the order of the rest; finished records go to the free list with their clip let go.
+  // Play calls come here too: with nothing finished since the last time there is nothing to do.
+  if (!finishedWaiting_) return;
+  finishedWaiting_ = false;
   size_t kept = 0;
   for (size_t i = 0; i < playbacks_.size(); ++i) {
     if (playbacks_[i]->finished) {

@@ -69,6 +69,8 @@ struct AudioSourceSettings {
   bool mute = false;
   int priority = 128;  // 0 most important .. 256 least
   Vector3 position;    // world position of the source
+
+  bool operator==(const AudioSourceSettings&) const = default;
 };
 
 enum class AudioBackend { Null, OpenAL, Loopback };
@@ -221,6 +223,11 @@ class AudioMixer {
   void Pause(AudioSourceId id);
   void UnPause(AudioSourceId id);
   bool IsPlaying(AudioSourceId id) const;
+  // Whether the source has any sound not finished yet: playing, paused, virtual or scheduled.
+  bool HasSound(AudioSourceId id) const {
+    const Source* source = FindSource(id);
+    return source && source->sounds > 0;
+  }
   // Position of the main sound in its clip, in seconds (0 without one).
   double Time(AudioSourceId id) const;
   void SetTime(AudioSourceId id, double seconds);
@@ -244,6 +251,7 @@ class AudioMixer {
     AudioSourceSettings settings;
     std::string_view label;  // one of names_
     bool live = false;
+    int sounds = 0;          // its playbacks not finished yet
   };
   // Heterogeneous lookup, so that finding a name already kept builds no string.
   struct NameHash {
@@ -291,6 +299,7 @@ class AudioMixer {
   AudioSourceId nextSourceId_ = 1;
   uint64_t nextSerial_ = 1;
   uint64_t nextVoiceSerial_ = 1;
+  bool finishedWaiting_ = false;  // some playback finished and is still in playbacks_
   bool batching_ = false;  // inside Update: events are sorted by time before they are appended
   Vector3 listenerPosition_;
   Quaternion listenerRotation_;

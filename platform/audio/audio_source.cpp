@@ -25,13 +25,20 @@ bool AudioSource::Ready() {
     system_ = engine().Find<AudioSystem>();
     if (!system_) return false;
     id_ = system_->mixer().CreateSource(object().Path());
-    system_->Register(this);
+    lastSynced_ = *system_->mixer().source(id_);
   }
   return true;
 }
 
 void AudioSource::Sync() {
   if (!system_) return;
+  AudioSourceSettings s = Settings();
+  if (s == lastSynced_) return;  // the mixer has these already
+  system_->mixer().SetSource(id_, s);
+  lastSynced_ = s;
+}
+
+AudioSourceSettings AudioSource::Settings() const {
   AudioSourceSettings s;
   s.volume = volume;
   s.pitch = pitch;
@@ -43,19 +50,25 @@ void AudioSource::Sync() {
   s.mute = mute;
   s.priority = priority;
   s.position = transform().position();
-  system_->mixer().SetSource(id_, s);
+  return s;
+}
+
+void AudioSource::Started() {
+  if (system_ && system_->mixer().HasSound(id_)) system_->SourceStarted(this);
 }
 
 void AudioSource::Play() {
   if (!isActiveAndEnabled() || !Ready()) return;
   Sync();
   mixer()->Play(id_, clip.ptr);
+  Started();
 }
 
 void AudioSource::PlayScheduled(double dspTime) {
   if (!isActiveAndEnabled() || !Ready()) return;
   Sync();
   mixer()->PlayScheduled(id_, clip.ptr, dspTime);
+  Started();
 }
 
 void AudioSource::PlayOneShot(const Asset<AudioClip>& oneShot, float volumeScale) {
@@ -66,6 +79,7 @@ void AudioSource::PlayOneShot(std::shared_ptr<const AudioClip> oneShot, float vo
   if (!isActiveAndEnabled() || !Ready()) return;
   Sync();
   mixer()->PlayOneShot(id_, std::move(oneShot), volumeScale);
+  Started();
 }
 
 void AudioSource::SetScheduledEndTime(double dspTime) {

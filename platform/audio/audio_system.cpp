@@ -12,11 +12,17 @@ AudioSystem::AudioSystem(std::unique_ptr<AudioMixer> mixer) : mixer_(std::move(m
 
 AudioSystem::~AudioSystem() = default;
 
-void AudioSystem::Register(AudioSource* source) {
-  if (std::find(sources_.begin(), sources_.end(), source) == sources_.end()) sources_.push_back(source);
+void AudioSystem::SourceStarted(AudioSource* source) {
+  if (source->sounding_) return;
+  source->sounding_ = true;
+  sounding_.push_back(source);
 }
 
-void AudioSystem::Unregister(AudioSource* source) { std::erase(sources_, source); }
+void AudioSystem::Unregister(AudioSource* source) {
+  if (!source->sounding_) return;
+  source->sounding_ = false;
+  std::erase(sounding_, source);
+}
 
 void AudioSystem::ListenerEnabled(AudioListener* listener) {
   std::erase(listeners_, listener);
@@ -38,8 +44,19 @@ void AudioSystem::OnLateFrame(Engine& engine) {
     const Transform& t = l->transform();
     mixer_->SetListener(t.position(), t.rotation());
   }
-  for (AudioSource* s : sources_)
+  // Silent sources are not visited: their fields reach the mixer with their next play call. A
+  // source whose sounds all finished (in the last frame's update or since) leaves the list here, in
+  // the same look at its mixer record as its sync.
+  size_t kept = 0;
+  for (AudioSource* s : sounding_) {
+    if (!mixer_->HasSound(s->sourceId())) {
+      s->sounding_ = false;
+      continue;
+    }
     if (s->isActiveAndEnabled()) s->Sync();
+    sounding_[kept++] = s;
+  }
+  sounding_.resize(kept);
   mixer_->Update(engine.time().unscaledDeltaTime);
 }
 

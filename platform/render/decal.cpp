@@ -21,6 +21,7 @@ void Decal::Submit(RenderSystem& system, FrameScene& out) {
   if (!quad_) quad_ = system.FindMesh("Quad");
   if (!quad_) return;
   DrawItem d;
+  d.renderer = this;
   d.mesh = quad_.get();
   d.material = DrawMaterial(system);
   d.localToWorld = quadToWorld();

@@ -27,6 +27,7 @@ void LineRenderer::Submit(RenderSystem& system, FrameScene& out) {
   int n = positionCount();
   if (n < 2) return;
   LineDraw d;
+  d.renderer = this;
   d.material = DrawMaterial(system);
   d.layer = object().layer();
   int total = loop ? n + 1 : n;

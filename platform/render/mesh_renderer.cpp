@@ -36,6 +36,7 @@ Bounds MeshRenderer::worldBounds() const {
 void MeshRenderer::Submit(RenderSystem& system, FrameScene& out) {
   if (!mesh.ptr) return;
   DrawItem d;
+  d.renderer = this;
   d.mesh = mesh.ptr.get();
   d.material = DrawMaterial(system);
   d.localToWorld = transform().localToWorld();

@@ -77,6 +77,7 @@ void ParticleSystem::OnLateFrame() { Simulate(time().deltaTime); }
 void ParticleSystem::Submit(RenderSystem& system, FrameScene& out) {
   if (emitter_.particles().empty()) return;
   ParticleDraw d;
+  d.renderer = this;
   d.particles = &emitter_.particles();
   d.material = DrawMaterial(system);
   d.simulationToWorld = simulationToWorld();

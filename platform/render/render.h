@@ -69,6 +69,7 @@ struct QualitySettings {
 };
 
 class RenderDevice;
+struct CameraPass;
 class Renderer;
 class Camera;
 class Light;
@@ -121,6 +122,16 @@ class RenderSystem : public Subsystem {
   // reads its picture back); does not clear anything.
   void RenderCamera(const FrameScene& scene, const CameraView& camera);
   const FrameStats& stats() const { return stats_; }
+  // Frames drawn so far (RenderFrame calls). Renderer::isVisible is true for the renderers that
+  // the last of them drew, in any camera's view or among the sun's shadow casters.
+  uint64_t drawnFrames() const { return drawnFrames_; }
+  // Whether the last frame drawn had a camera at all. Without one nothing can be seen, so
+  // visibility tells nothing (animators that skip unseen poses keep posing).
+  bool lastFrameHadCamera() const { return lastFrameHadCamera_; }
+  // Whether the last frame drawn drew any renderer of the group.
+  bool DrewLastFrame(const VisibilityGroup& group) const {
+    return group.drawnFrame != 0 && group.drawnFrame == drawnFrames_;
+  }
 
   // --- Loop-facing ------------------------------------------------------------------------------
   // Handles pending window events (resize, close, F3, F11); false once the window was closed.
@@ -183,6 +194,8 @@ class RenderSystem : public Subsystem {
   void RegisterBuiltIns();
   void CompactRenderers() const;
   void RecordFrameTime(float ms);
+  // Marks the renderers a camera pass drew as seen in the current frame (renderer_visibility.cpp).
+  void NoteDrawnRenderers(const CameraPass& pass);
 
   RenderBackend backend_;
   std::unique_ptr<RenderDevice> device_;
@@ -192,6 +205,8 @@ class RenderSystem : public Subsystem {
   FrameScene scene_;
   std::vector<int> cameraOrder_;  // RenderFrame's camera order, kept from frame to frame
   FrameStats stats_;
+  uint64_t drawnFrames_ = 0;
+  bool lastFrameHadCamera_ = false;
   std::string textureDirectory_;
   std::string pendingScreenshot_;
   bool overlayVisible_ = false;

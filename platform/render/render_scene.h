@@ -27,6 +27,16 @@
 
 namespace fl {
 
+class Renderer;
+
+// Renderers watched as one (all those below an animator): the render system stamps the group with
+// the frame whenever it draws any of them, so that the watcher asks one number instead of each
+// renderer. A renderer belongs to at most one watched group.
+struct VisibilityGroup {
+  uint64_t drawnFrame = 0;  // the render system's frame that last drew one of its renderers
+  bool watched = true;      // false once its watcher let it go; its renderers may then join another
+};
+
 enum class ClearFlags {
   Skybox,      // the sky gradient of RenderSettings
   SolidColor,  // clearColor
@@ -53,7 +63,8 @@ struct CameraView {
   std::shared_ptr<Texture> targetTexture;
 };
 
-enum class ShadowCasting { Off, On, ShadowsOnly };
+// One byte, so that a DrawItem with its renderer pointer stays 96 bytes (25,000 of them a frame).
+enum class ShadowCasting : uint8_t { Off, On, ShadowsOnly };
 
 struct DrawItem {
   const Mesh* mesh = nullptr;
@@ -63,6 +74,7 @@ struct DrawItem {
   ShadowCasting shadows = ShadowCasting::On;
   bool receiveShadows = true;
   bool decal = false;           // pulled towards the camera in depth so it sits on its surface
+  Renderer* renderer = nullptr; // the component that submitted it: told when a camera draws it
 };
 
 enum class LightType { Directional, Point, Spot };
@@ -88,6 +100,7 @@ struct ParticleDraw {
   float lengthScale = 2;
   float velocityScale = 0;
   int layer = 0;
+  Renderer* renderer = nullptr;
 };
 
 struct LinePoint {
@@ -101,6 +114,7 @@ struct LineDraw {
   std::vector<LinePoint> points;
   const Material* material = nullptr;
   int layer = 0;
+  Renderer* renderer = nullptr;
 };
 
 struct TerrainDraw {
@@ -110,6 +124,7 @@ struct TerrainDraw {
   bool castShadows = true;
   // The textures of the data's layers, in layer order (nullptr: plain layer colour).
   const Texture* layerTextures[TerrainData::kMaxLayers] = {};
+  Renderer* renderer = nullptr;
 };
 
 enum class FogMode { Linear, Exponential, ExponentialSquared };

@@ -179,6 +179,8 @@ void RenderSystem::RenderFrame() {
   auto t0 = std::chrono::steady_clock::now();
   FrameStats stats;
   device_->BeginFrame(quality_);
+  ++drawnFrames_;
+  lastFrameHadCamera_ = !scene_.cameras.empty();
   PassInputs in{&scene_, &settings_, &quality_, 0, 0};
   CameraDrawOrder(scene_.cameras, cameraOrder_);
   for (int idx : cameraOrder_) {
@@ -186,6 +188,7 @@ void RenderSystem::RenderFrame() {
     in.targetWidth = cam.targetTexture ? cam.targetTexture->width() : device_->drawableWidth();
     in.targetHeight = cam.targetTexture ? cam.targetTexture->height() : device_->drawableHeight();
     BuildCameraPass(in, cam, library_->pass);
+    NoteDrawnRenderers(library_->pass);
     stats.visibleItems += library_->pass.visibleItems;
     stats.lights = std::max(stats.lights, static_cast<int>(library_->pass.lights.size()));
     for (const InstanceBatch& b : library_->pass.shadow.casters) stats.shadowCasters += b.count;
@@ -207,6 +210,7 @@ void RenderSystem::RenderCamera(const FrameScene& scene, const CameraView& cam) 
   in.targetHeight = cam.targetTexture ? cam.targetTexture->height() : device_->drawableHeight();
   CameraPass pass;
   BuildCameraPass(in, cam, pass);
+  NoteDrawnRenderers(pass);
   FrameStats ignored;
   device_->DrawPass(pass, ignored);
 }
@@ -256,6 +260,7 @@ bool RenderSystem::Screenshot(const std::string& path) {
 void RenderSystem::Register(Renderer* r) {
   if (r->renderSlot_ >= 0) return;
   r->renderSlot_ = static_cast<int>(renderers_.size());
+  r->system_ = this;
   renderers_.push_back(r);
 }
 void RenderSystem::Unregister(Renderer* r) {

@@ -10,8 +10,14 @@
 //   it. MaterialInstance() gives this renderer its own copy on first call, which it then draws
 //   with; editing the copy changes only this renderer ("_Color" fades of one decal). SetMaterial
 //   replaces the shared material and drops the copy.
+// - isVisible() is true while the last frame the render system drew showed this renderer in some
+//   camera's view (frustum and culling mask) or drew it as a shadow caster of the sun; false when
+//   it was culled by every camera, when it is disabled, when that frame had no camera, and
+//   before its first drawn frame. It is set as a frame is drawn, so during a frame's steps it
+//   tells what the previous frame showed.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/core/component.h"
@@ -33,6 +39,11 @@ class Renderer : public Component {
   void SetMaterial(std::shared_ptr<Material> m);
   bool hasMaterialInstance() const { return instance_ != nullptr; }
 
+  // Drawn by a camera in the last frame drawn (see the contract above).
+  bool isVisible() const;
+  // Puts the renderer in `group`, unless it is in another watched group already (then false).
+  bool JoinVisibilityGroup(const std::shared_ptr<VisibilityGroup>& group);
+
   // Adds what this renderer draws this frame to `out`.
   virtual void Submit(RenderSystem& system, FrameScene& out) = 0;
 
@@ -51,6 +62,9 @@ class Renderer : public Component {
   std::shared_ptr<Material> instance_;
   mutable std::shared_ptr<Material> fallback_;
   int renderSlot_ = -1;  // index in the render system's list while registered
+  RenderSystem* system_ = nullptr;  // the render system it registered with
+  uint64_t drawnFrame_ = 0;         // the render system's frame that last drew it
+  std::shared_ptr<VisibilityGroup> group_;
 };
 
 }  // namespace fl

@@ -182,6 +182,7 @@ void Terrain::Submit(RenderSystem& system, FrameScene& out) {
       layerTextures_.push_back(l.texture.empty() ? nullptr : system.FindTexture(l.texture));
   }
   TerrainDraw d;
+  d.renderer = this;
   d.data = data_.get();
   d.position = transform().position();
   d.layer = object().layer();

@@ -34,6 +34,7 @@ void TrailRenderer::OnLateFrame() {
 void TrailRenderer::Submit(RenderSystem& system, FrameScene& out) {
   if (points_.empty()) return;
   LineDraw d;
+  d.renderer = this;
   d.material = DrawMaterial(system);
   d.layer = object().layer();
   float life = time > 0 ? time : 1;

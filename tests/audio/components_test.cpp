@@ -132,6 +132,38 @@ TEST_F(AudioComponents, SourcesAndTheListenerFollowTheirObjects) {
   EXPECT_FLOAT_EQ(device->voice(PlayingOn(s).at(0).voice).params.gain, 0.5f);
 }
 
+TEST_F(AudioComponents, OnlySourcesWithASoundAreFollowedAndASilentOneCatchesUpWhenItPlays) {
+  AudioSource* s = NewSource("Radio", "click", false);
+  s->object().SetActive(true);
+  const AudioSourceSettings& mixed = *audio->mixer().source(s->sourceId());
+  s->volume = 0.3f;
+  s->object().transform().SetPosition({1, 2, 3});
+  Step(3);
+  EXPECT_EQ(mixed.volume, 1.0f) << "a silent source is left alone";
+  s->Play();
+  EXPECT_EQ(mixed.volume, 0.3f) << "the play call brings everything over";
+  EXPECT_EQ(mixed.position, (Vector3{1, 2, 3}));
+  s->volume = 0.6f;
+  s->object().transform().SetPosition({4, 5, 6});
+  Step();
+  EXPECT_EQ(mixed.volume, 0.6f) << "while it sounds it follows every frame";
+  EXPECT_EQ(mixed.position, (Vector3{4, 5, 6}));
+  s->Pause();
+  s->volume = 0.7f;
+  Step(30);  // longer than the clip: a paused sound is not over
+  EXPECT_EQ(mixed.volume, 0.7f);
+  s->UnPause();
+  Step(30);  // the click ends
+  ASSERT_FALSE(s->isPlaying());
+  s->volume = 0.2f;
+  Step();
+  EXPECT_EQ(mixed.volume, 0.7f) << "silent again";
+  s->PlayOneShot(Clip("click"));
+  s->volume = 0.9f;
+  Step();
+  EXPECT_EQ(mixed.volume, 0.9f) << "a one-shot counts as a sound";
+}
+
 TEST_F(AudioComponents, TheMostRecentlyEnabledListenerHears) {
   SceneObject* a = engine.CreateObject("CamA");
   a->transform().SetPosition({1, 0, 0});

@@ -473,6 +473,48 @@ TEST_F(SmallVoicePool, AMoreImportantSoundIsNeverDisplaced) {
   EXPECT_FALSE(Only(music).virtualVoice);
 }
 
+TEST_F(NullMixer, ASourceHasASoundUntilEveryOneOfItsSoundsIsOver) {
+  struct Case {
+    const char* what;
+    void (*start)(AudioMixer&, AudioSourceId, std::shared_ptr<const AudioClip>);
+    double silentAfter;  // seconds of clock after which it has no sound left; < 0: never by itself
+  };
+  const Case cases[] = {
+      {"played", [](AudioMixer& m, AudioSourceId s, auto c) { m.Play(s, c); }, 1.0},
+      {"one-shot", [](AudioMixer& m, AudioSourceId s, auto c) { m.PlayOneShot(s, c, 1); }, 1.0},
+      {"scheduled 2 s ahead", [](AudioMixer& m, AudioSourceId s, auto c) { m.PlayScheduled(s, c, m.dspTime() + 2); }, 3.0},
+      {"paused", [](AudioMixer& m, AudioSourceId s, auto c) { m.Play(s, c); m.Pause(s); }, -1},
+      {"played, then stopped", [](AudioMixer& m, AudioSourceId s, auto c) { m.Play(s, c); m.Stop(s); }, 0},
+      {"main and one-shot, restarted", [](AudioMixer& m, AudioSourceId s, auto c) {
+         m.Play(s, c); m.PlayOneShot(s, c, 1); m.Play(s, c); }, 1.0},
+  };
+  for (const Case& c : cases) {
+    AudioSourceId s = mixer->CreateSource(c.what);
+    EXPECT_FALSE(mixer->HasSound(s)) << c.what;
+    c.start(*mixer, s, oneSecond);
+    double t0 = mixer->dspTime();
+    for (int i = 0; i < 40; ++i) {
+      double elapsed = mixer->dspTime() - t0;
+      bool expected = c.silentAfter < 0 || elapsed < c.silentAfter - 1e-9;
+      EXPECT_EQ(mixer->HasSound(s), expected) << c.what << " after " << elapsed << " s";
+      mixer->Update(0.125);
+    }
+    mixer->DestroySource(s);
+    EXPECT_FALSE(mixer->HasSound(s)) << c.what << ": destroyed";
+  }
+}
+
+TEST_F(SmallVoicePool, ASoundWaitingForAVoiceStillCounts) {
+  AudioSourceId a = mixer->CreateSource("a"), b = mixer->CreateSource("b"), c = mixer->CreateSource("c");
+  mixer->Play(a, oneSecond);
+  mixer->Play(b, oneSecond);
+  mixer->Play(c, oneSecond);
+  ASSERT_TRUE(Only(a).virtualVoice || Only(b).virtualVoice || Only(c).virtualVoice);
+  EXPECT_TRUE(mixer->HasSound(a));
+  EXPECT_TRUE(mixer->HasSound(b));
+  EXPECT_TRUE(mixer->HasSound(c));
+}
+
 TEST_F(NullMixer, DestroyingASourceEndsItsSounds) {
   AudioSourceId s = mixer->CreateSource();
   mixer->Play(s, oneSecond);

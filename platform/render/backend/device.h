@@ -77,6 +77,8 @@ struct CameraPass {
 
   const RenderSettings* settings = nullptr;
   int visibleItems = 0;
+  // The renderers of the items drawn, in view or as shadow casters (one may appear twice).
+  std::vector<Renderer*> drawnRenderers;
 
   void Clear();
 };

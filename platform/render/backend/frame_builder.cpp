@@ -182,6 +182,7 @@ void CameraPass::Clear() {
   shadow.terrainCasters = std::move(terrainCasters);
   settings = nullptr;
   visibleItems = 0;
+  drawnRenderers.clear();
 }
 
 std::vector<int> CameraDrawOrder(const std::vector<CameraView>& cameras) {
@@ -238,6 +239,7 @@ void BuildCameraPass(const PassInputs& in, const CameraView& cam, CameraPass& ou
       wb = TransformBounds(d.mesh->bounds(), d.localToWorld);
       haveBounds = true;
       if (shadowFrustum.Intersects(wb)) {
+        if (d.renderer) out.drawnRenderers.push_back(d.renderer);
         auto [it, added] = casterOf.try_emplace(d.mesh, static_cast<int>(out.shadow.casters.size()));
         if (added) out.shadow.casters.push_back({d.mesh, nullptr, 0, 0, false, false});
         ++out.shadow.casters[it->second].count;
@@ -248,6 +250,7 @@ void BuildCameraPass(const PassInputs& in, const CameraView& cam, CameraPass& ou
     if (!haveBounds) wb = TransformBounds(d.mesh->bounds(), d.localToWorld);
     if (!frustum.Intersects(wb)) continue;
     ++out.visibleItems;
+    if (d.renderer) out.drawnRenderers.push_back(d.renderer);
     if (d.material->transparent()) {
       out.transparentMeshes.push_back({d.mesh, d.material, d.localToWorld, d.receiveShadows, d.decal});
       float dist = Vector3::Distance(cam.position, wb.Center());
@@ -300,9 +303,12 @@ void BuildCameraPass(const PassInputs& in, const CameraView& cam, CameraPass& ou
     if (!t.data) continue;
     Vector3 size = t.data->size();
     Bounds wb{t.position, t.position + size};
-    if (t.castShadows && out.shadow.enabled && shadowFrustum.Intersects(wb))
+    if (t.castShadows && out.shadow.enabled && shadowFrustum.Intersects(wb)) {
       out.shadow.terrainCasters.push_back(&t);
+      if (t.renderer) out.drawnRenderers.push_back(t.renderer);
+    }
     if (!LayerVisible(cam.cullingMask, t.layer) || !frustum.Intersects(wb)) continue;
+    if (t.renderer) out.drawnRenderers.push_back(t.renderer);
     out.terrains.push_back(&t);
     ++out.visibleItems;
   }
@@ -312,6 +318,7 @@ void BuildCameraPass(const PassInputs& in, const CameraView& cam, CameraPass& ou
     if (!LayerVisible(cam.cullingMask, p.layer)) continue;
     Bounds wb = ParticleBounds(p);
     if (!frustum.Intersects(wb)) continue;
+    if (p.renderer) out.drawnRenderers.push_back(p.renderer);
     out.particles.push_back(&p);
     out.transparent.push_back({TransparentItem::Kind::Particles, static_cast<int>(out.particles.size()) - 1,
                                Vector3::Distance(cam.position, wb.Center())});
@@ -321,6 +328,7 @@ void BuildCameraPass(const PassInputs& in, const CameraView& cam, CameraPass& ou
     if (!LayerVisible(cam.cullingMask, l.layer)) continue;
     Bounds wb = LineBounds(l);
     if (!frustum.Intersects(wb)) continue;
+    if (l.renderer) out.drawnRenderers.push_back(l.renderer);
     out.lines.push_back(&l);
     out.transparent.push_back({TransparentItem::Kind::Line, static_cast<int>(out.lines.size()) - 1,
                                Vector3::Distance(cam.position, wb.Center())});
