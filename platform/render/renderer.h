@@ -35,6 +35,17 @@ class Renderer : public Component {
 
   // Adds what this renderer draws this frame to `out`.
   virtual void Submit(RenderSystem& system, FrameScene& out) = 0;
+  // Asks the memory for what Submit reads first (the renderer's own fields and the first fields
+  // of the derived type) without waiting for it; the gather calls it a few renderers ahead.
+  void PrefetchForSubmit() const {
+    const char* self = reinterpret_cast<const char*>(this);
+    __builtin_prefetch(self);       // the type and the link to the object come first
+    __builtin_prefetch(self + 32);
+    __builtin_prefetch(&material.ptr);
+    __builtin_prefetch(&renderSlot_);
+    __builtin_prefetch(self + sizeof(Renderer));
+    __builtin_prefetch(self + sizeof(Renderer) + 63);
+  }
 
   void OnEnable() override;
   void OnDisable() override;
