@@ -35,14 +35,13 @@ Bounds MeshRenderer::worldBounds() const {
 
 void MeshRenderer::Submit(RenderSystem& system, FrameScene& out) {
   if (!mesh.ptr) return;
-  DrawItem d;
+  DrawItem& d = out.draws.emplace_back();
   d.mesh = mesh.ptr.get();
   d.material = DrawMaterial(system);
   d.localToWorld = transform().localToWorld();
   d.layer = object().layer();
   d.shadows = shadowCasting();
   d.receiveShadows = receiveShadows;
-  out.draws.push_back(d);
 }
 
 FL_REGISTER_COMPONENT(MeshRenderer)

@@ -54,11 +54,16 @@ class Renderer : public Component {
 
  protected:
   // The material to draw with: the own copy, else the shared one, else the library's "Default".
-  const Material* DrawMaterial(RenderSystem& system) const;
+  const Material* DrawMaterial(RenderSystem& system) const {
+    if (instance_) return instance_.get();
+    if (material.ptr) return material.ptr.get();
+    return DefaultMaterial(system);
+  }
   RenderSystem* renderSystem() const;
 
  private:
   friend class RenderSystem;
+  const Material* DefaultMaterial(RenderSystem& system) const;  // looked up once, then kept
   std::shared_ptr<Material> instance_;
   mutable std::shared_ptr<Material> fallback_;
   int renderSlot_ = -1;  // index in the render system's list while registered
