@@ -42,7 +42,7 @@ class SceneObject : public Tracked {
   const Transform& transform() const { return transform_; }
   // Asks the memory for the layer and the world pose without waiting for them (loops over
   // thousands of scattered objects call it a few objects ahead of reading them).
-  void PrefetchPose() const {
+  [[gnu::always_inline]] void PrefetchPose() const {
     __builtin_prefetch(&layer_);
     transform_.PrefetchWorld();
   }

@@ -12,6 +12,8 @@
 //   replaces the shared material and drops the copy.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "platform/core/component.h"
@@ -37,14 +39,17 @@ class Renderer : public Component {
   virtual void Submit(RenderSystem& system, FrameScene& out) = 0;
   // Asks the memory for what Submit reads first (the renderer's own fields and the first fields
   // of the derived type) without waiting for it; the gather calls it a few renderers ahead.
-  void PrefetchForSubmit() const {
-    const char* self = reinterpret_cast<const char*>(this);
-    __builtin_prefetch(self);       // the type and the link to the object come first
-    __builtin_prefetch(self + 32);
+  // Always inlined: a call to a function that only prefetches counts as free of effects to the
+  // optimiser, which drops it. The addresses are worked out as integers, since the derived type's
+  // fields may end before the last of them.
+  [[gnu::always_inline]] void PrefetchForSubmit() const {
+    const auto self = reinterpret_cast<std::uintptr_t>(this);
+    __builtin_prefetch(reinterpret_cast<const void*>(self));  // the type and the link to the object
+    __builtin_prefetch(reinterpret_cast<const void*>(self + 32));
     __builtin_prefetch(&material.ptr);
     __builtin_prefetch(&renderSlot_);
-    __builtin_prefetch(self + sizeof(Renderer));
-    __builtin_prefetch(self + sizeof(Renderer) + 63);
+    __builtin_prefetch(reinterpret_cast<const void*>(self + sizeof(Renderer)));
+    __builtin_prefetch(reinterpret_cast<const void*>(self + sizeof(Renderer) + 63));
   }
 
   void OnEnable() override;
