@@ -4,7 +4,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/core/loop/engine_loop.h"
@@ -86,22 +88,30 @@ BENCHMARK(BM_Load1000ObjectScene)->Unit(benchmark::kMillisecond);
 // them at depth 2-4, 20 mesh leaves, a gun), moved as in combat every frame: the root by its
 // navigation agent, the seven body parts by the animator, then read as the physics sync reads
 // them (versions, world poses of the parts) and as the renderer's gather reads them (the leaves'
-// world matrices). Per item: one soldier's transforms for one frame.
+// world matrices). Per item: one soldier's transforms for one frame. The second argument is the
+// memory laid between consecutive objects (0: the objects of a soldier lie next to each other and
+// fit the caches; 2048: about what a real soldier's components, names and lists put between them,
+// so that 1000 soldiers span some 80 MB and every frame reads them from memory, as in a level).
 struct SoldierTree {
   Transform* root = nullptr;
   std::vector<Transform*> parts;   // animated, with rigid bodies
   std::vector<Transform*> leaves;  // mesh renderers
 };
 
-SoldierTree MakeSoldierTree(Engine& engine) {
+SoldierTree MakeSoldierTree(Engine& engine, size_t padding, std::vector<std::unique_ptr<char[]>>& pads) {
   SoldierTree s;
+  auto create = [&](const char* name) {
+    SceneObject* o = engine.CreateObject(name);
+    if (padding > 0) pads.push_back(std::make_unique<char[]>(padding));
+    return o;
+  };
   auto child = [&](Transform* parent, const char* name, Vector3 at) {
-    Transform& t = engine.CreateObject(name)->transform();
+    Transform& t = create(name)->transform();
     t.SetParent(parent, false);
     t.SetLocalPosition(at);
     return &t;
   };
-  s.root = &engine.CreateObject("Soldier")->transform();
+  s.root = &create("Soldier")->transform();
   Transform* hips = child(s.root, "Hips", {0, 1, 0});
   Transform* torso = child(hips, "Torso", {0, 0.3f, 0});
   Transform* head = child(torso, "Head", {0, 0.5f, 0});
@@ -122,7 +132,9 @@ void BM_SoldierTransformsInCombat(benchmark::State& state) {
   SetLogToStderr(false);
   EngineLoop engine;
   std::vector<SoldierTree> soldiers;
-  for (int64_t i = 0; i < state.range(0); ++i) soldiers.push_back(MakeSoldierTree(engine));
+  std::vector<std::unique_ptr<char[]>> pads;
+  for (int64_t i = 0; i < state.range(0); ++i)
+    soldiers.push_back(MakeSoldierTree(engine, static_cast<size_t>(state.range(1)), pads));
   std::vector<uint64_t> seen(soldiers.size() * 7);
   float t = 0;
   for (auto _ : state) {
@@ -148,7 +160,12 @@ void BM_SoldierTransformsInCombat(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_SoldierTransformsInCombat)->Arg(30)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SoldierTransformsInCombat)
+    ->Args({30, 0})
+    ->Args({1000, 0})
+    ->Args({30, 2048})
+    ->Args({1000, 2048})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace fl

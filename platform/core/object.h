@@ -40,6 +40,12 @@ class SceneObject : public Tracked {
   Engine& engine() const { return *engine_; }
   Transform& transform() { return transform_; }
   const Transform& transform() const { return transform_; }
+  // Asks the memory for the layer and the world pose without waiting for them (loops over
+  // thousands of scattered objects call it a few objects ahead of reading them).
+  [[gnu::always_inline]] void PrefetchPose() const {
+    __builtin_prefetch(&layer_);
+    transform_.PrefetchWorld();
+  }
 
   const std::string& name() const { return name_; }
   void SetName(std::string n) { name_ = std::move(n); }

@@ -81,6 +81,16 @@ class Transform {
   int GetSiblingIndex() const;
   void SetParent(Transform* newParent, bool keepWorldPose = true);
 
+  // Asks the memory for what a world-pose read touches (the parent link, the flags, the cached
+  // matrices) without waiting for it. Always inlined: a call to a function that only prefetches
+  // counts as free of effects to the optimiser, which drops it.
+  [[gnu::always_inline]] void PrefetchWorld() const {
+    const char* first = reinterpret_cast<const char*>(&parent_);
+    const char* last = reinterpret_cast<const char*>(&world_ + 1) - 1;
+    for (const char* p = first; p < last; p += 64) __builtin_prefetch(p);
+    __builtin_prefetch(last);
+  }
+
   // Reading the version brings the world pose up to date.
   uint64_t version() const {
     if (dirty_) UpdateWorld();

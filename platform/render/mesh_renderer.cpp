@@ -35,7 +35,7 @@ Bounds MeshRenderer::worldBounds() const {
 
 void MeshRenderer::Submit(RenderSystem& system, FrameScene& out) {
   if (!mesh.ptr) return;
-  DrawItem d;
+  DrawItem& d = out.draws.emplace_back();
   d.renderer = this;
   d.mesh = mesh.ptr.get();
   d.material = DrawMaterial(system);
@@ -43,7 +43,6 @@ void MeshRenderer::Submit(RenderSystem& system, FrameScene& out) {
   d.layer = object().layer();
   d.shadows = shadowCasting();
   d.receiveShadows = receiveShadows;
-  out.draws.push_back(d);
 }
 
 FL_REGISTER_COMPONENT(MeshRenderer)

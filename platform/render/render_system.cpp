@@ -295,8 +295,19 @@ void RenderSystem::GatherScene(FrameScene& out, bool withCameras) {
     for (Camera* c : cameras_) out.cameras.push_back(c->View());
   for (Light* l : lights_) out.lights.push_back(l->ToDesc());
   CompactRenderers();
-  for (size_t i = 0; i < renderers_.size(); ++i)
+  // Tens of thousands of renderers and their objects lie scattered on the heap, and each Submit
+  // starts with a cache miss on the renderer, then on its object's pose. Each is asked for ahead
+  // of its turn (the renderer 32 entries early, its pose 16 early, once the renderer has arrived)
+  // so that the misses overlap instead of queueing one after another.
+  constexpr size_t kRendererAhead = 32, kPoseAhead = 16;
+  out.draws.reserve(renderers_.size());
+  for (size_t i = 0; i < renderers_.size(); ++i) {
+    if (i + kRendererAhead < renderers_.size())
+      if (const Renderer* ahead = renderers_[i + kRendererAhead]) ahead->PrefetchForSubmit();
+    if (i + kPoseAhead < renderers_.size())
+      if (const Renderer* ahead = renderers_[i + kPoseAhead]) ahead->object().PrefetchPose();
     if (Renderer* r = renderers_[i]) r->Submit(*this, out);  // null: disabled by an earlier one
+  }
 }
 
 void RenderSystem::OnFrameBegin(Engine& engine) {

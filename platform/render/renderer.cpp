@@ -35,9 +35,7 @@ void Renderer::SetMaterial(std::shared_ptr<Material> m) {
   instance_.reset();
 }
 
-const Material* Renderer::DrawMaterial(RenderSystem& system) const {
-  if (instance_) return instance_.get();
-  if (material.ptr) return material.ptr.get();
+const Material* Renderer::DefaultMaterial(RenderSystem& system) const {
   if (!fallback_) fallback_ = system.FindMaterial("Default");
   return fallback_.get();
 }

@@ -17,6 +17,7 @@
 //   tells what the previous frame showed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -46,6 +47,20 @@ class Renderer : public Component {
 
   // Adds what this renderer draws this frame to `out`.
   virtual void Submit(RenderSystem& system, FrameScene& out) = 0;
+  // Asks the memory for what Submit reads first (the renderer's own fields and the first fields
+  // of the derived type) without waiting for it; the gather calls it a few renderers ahead.
+  // Always inlined: a call to a function that only prefetches counts as free of effects to the
+  // optimiser, which drops it. The addresses are worked out as integers, since the derived type's
+  // fields may end before the last of them.
+  [[gnu::always_inline]] void PrefetchForSubmit() const {
+    const auto self = reinterpret_cast<std::uintptr_t>(this);
+    __builtin_prefetch(reinterpret_cast<const void*>(self));  // the type and the link to the object
+    __builtin_prefetch(reinterpret_cast<const void*>(self + 32));
+    __builtin_prefetch(&material.ptr);
+    __builtin_prefetch(&renderSlot_);
+    __builtin_prefetch(reinterpret_cast<const void*>(self + sizeof(Renderer)));
+    __builtin_prefetch(reinterpret_cast<const void*>(self + sizeof(Renderer) + 63));
+  }
 
   void OnEnable() override;
   void OnDisable() override;
@@ -54,11 +69,16 @@ class Renderer : public Component {
 
  protected:
   // The material to draw with: the own copy, else the shared one, else the library's "Default".
-  const Material* DrawMaterial(RenderSystem& system) const;
+  const Material* DrawMaterial(RenderSystem& system) const {
+    if (instance_) return instance_.get();
+    if (material.ptr) return material.ptr.get();
+    return DefaultMaterial(system);
+  }
   RenderSystem* renderSystem() const;
 
  private:
   friend class RenderSystem;
+  const Material* DefaultMaterial(RenderSystem& system) const;  // looked up once, then kept
   std::shared_ptr<Material> instance_;
   mutable std::shared_ptr<Material> fallback_;
   int renderSlot_ = -1;  // index in the render system's list while registered

@@ -54,8 +54,10 @@ TEST_F(TransformCacheTest, AVersionReadOnADirtyDescendantStillChangesWhenAnAnces
   EXPECT_TRUE(SameBits(c.localToWorld(), ComposedWorld(c)));
 }
 
-TEST_F(TransformCacheTest, RandomEditsAndReadsMatchTheComposedPoseAndVersionsFollowEveryMove) {
-  std::mt19937 rng(7);
+// Random local changes, reparenting and reads over `nodes`: every observer that checks by version
+// sees every move, and at the end every world pose is the composed one, bit for bit.
+void CheckRandomEditsAndReads(const std::vector<Transform*>& nodes, unsigned seed, int steps) {
+  std::mt19937 rng(seed);
   std::uniform_real_distribution<float> u(-3, 3);
   std::uniform_int_distribution<int> pick(0, static_cast<int>(nodes.size()) - 1);
   std::vector<uint64_t> seenVersion(nodes.size());
@@ -64,7 +66,7 @@ TEST_F(TransformCacheTest, RandomEditsAndReadsMatchTheComposedPoseAndVersionsFol
     seenVersion[i] = nodes[i]->version();
     seenWorld[i] = ComposedWorld(*nodes[i]);
   }
-  for (int step = 0; step < 4000; ++step) {
+  for (int step = 0; step < steps; ++step) {
     Transform& t = *nodes[static_cast<size_t>(pick(rng))];
     switch (rng() % 9) {
       case 0: t.SetLocalPosition({u(rng), u(rng), u(rng)}); break;
@@ -95,6 +97,85 @@ TEST_F(TransformCacheTest, RandomEditsAndReadsMatchTheComposedPoseAndVersionsFol
     EXPECT_TRUE(SameBits(t->localToWorld(), ComposedWorld(*t))) << t->object().name();
     Quaternion q = t->rotation(), expected = ComposedRotation(*t);
     EXPECT_EQ(std::memcmp(&q, &expected, sizeof q), 0) << t->object().name();
+  }
+}
+
+// A soldier's shape: a root, hips, torso, head, arms and legs at depths 1 to 3, a gun in the right
+// hand, and mesh leaves under most of them (34 transforms, six levels deep).
+std::vector<Transform*> MakeSoldierShapedTree(Engine& engine) {
+  std::vector<Transform*> t;
+  auto add = [&](const char* name, int parent, Vector3 at) {
+    Transform& c = engine.CreateObject(name)->transform();
+    if (parent >= 0) c.SetParent(t[static_cast<size_t>(parent)], false);
+    c.SetLocalPosition(at);
+    t.push_back(&c);
+    return static_cast<int>(t.size()) - 1;
+  };
+  int root = add("Soldier", -1, {});
+  int hips = add("Hips", root, {0, 1, 0});
+  int torso = add("Torso", hips, {0, 0.3f, 0});
+  int head = add("Head", torso, {0, 0.5f, 0});
+  int leftArm = add("LeftArm", torso, {-0.3f, 0.4f, 0});
+  int rightArm = add("RightArm", torso, {0.3f, 0.4f, 0});
+  int leftLeg = add("LeftLeg", hips, {-0.15f, -0.1f, 0});
+  int rightLeg = add("RightLeg", hips, {0.15f, -0.1f, 0});
+  int gun = add("Gun", rightArm, {0, -0.3f, 0.2f});
+  int flash = add("MuzzleFlash", gun, {0, 0, 0.6f});
+  const std::pair<int, int> leaves[] = {{hips, 1}, {torso, 4}, {head, 4}, {leftArm, 2}, {rightArm, 2},
+                                        {gun, 4},  {flash, 1}, {leftLeg, 2}, {rightLeg, 2}, {root, 2}};
+  for (auto [parent, n] : leaves)
+    for (int i = 0; i < n; ++i) add("Mesh", parent, {0.01f * static_cast<float>(i), 0.05f, 0});
+  return t;
+}
+
+TEST_F(TransformCacheTest, RandomEditsAndReadsMatchTheComposedPoseAndVersionsFollowEveryMove) {
+  CheckRandomEditsAndReads(nodes, 7, 4000);
+}
+
+TEST_F(TransformCacheTest, RandomEditsAndReadsOnASoldierShapedTreeMatchTheComposedPose) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    std::vector<Transform*> soldier = MakeSoldierShapedTree(engine);
+    CheckRandomEditsAndReads(soldier, seed, 3000);
+  }
+}
+
+// A frame in combat: the navigation agent moves the root, then the animator turns the bones from
+// the hips down, and only then are the poses read. The same edits with every pose read between
+// them (as if they came in separate frames) give the same versions seen and the same poses.
+TEST_F(TransformCacheTest, ARootAndItsBonesChangedTogetherGiveThePosesOfChangesReadOneByOne) {
+  std::vector<Transform*> together = MakeSoldierShapedTree(engine);
+  std::vector<Transform*> apart = MakeSoldierShapedTree(engine);
+  const size_t bones[] = {1, 2, 3, 4, 5, 6, 7, 8};  // hips to gun, parents before children
+  auto readAll = [](const std::vector<Transform*>& tree, std::vector<uint64_t>& versions) {
+    versions.clear();
+    for (Transform* t : tree) versions.push_back(t->version());
+  };
+  std::vector<uint64_t> before, after, scratch;
+  for (int frame = 1; frame <= 3; ++frame) {
+    float f = static_cast<float>(frame);
+    Vector3 rootAt{0.3f * f, 0, 0.1f * f};
+    Quaternion rootTurn = Quaternion::Euler(0, 7 * f, 0);
+    auto boneTurn = [&](size_t b) { return Quaternion::Euler(3 * f + static_cast<float>(b), 0, -2 * f); };
+
+    readAll(together, before);
+    together[0]->SetPositionAndRotation(rootAt, rootTurn);
+    for (size_t b : bones) together[b]->SetLocalRotation(boneTurn(b));
+    readAll(together, after);
+    for (size_t i = 0; i < together.size(); ++i)
+      EXPECT_NE(after[i], before[i]) << "frame " << frame << ": " << together[i]->object().name() << " did not report its move";
+
+    apart[0]->SetPositionAndRotation(rootAt, rootTurn);
+    readAll(apart, scratch);
+    for (size_t b : bones) {
+      apart[b]->SetLocalRotation(boneTurn(b));
+      readAll(apart, scratch);
+    }
+    for (size_t i = 0; i < together.size(); ++i) {
+      EXPECT_TRUE(SameBits(together[i]->localToWorld(), apart[i]->localToWorld())) << together[i]->object().name();
+      EXPECT_TRUE(SameBits(together[i]->localToWorld(), ComposedWorld(*together[i]))) << together[i]->object().name();
+      Quaternion a = together[i]->rotation(), b = apart[i]->rotation();
+      EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << together[i]->object().name();
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 // and trails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/core/scene.h"
 #include "platform/render/camera.h"
 #include "platform/render/decal.h"
@@ -79,6 +81,45 @@ TEST_F(RenderComponents, RenderersStayInTheOrderTheyWereEnabledThroughAnyEnablin
     }
     EXPECT_EQ(render->renderers(), expected);
   }
+}
+
+// A renderer that, when the gather reaches it, switches other renderers: as a soldier's shot
+// shows its muzzle flash and another's hides it in the middle of a frame.
+class SwitchingRenderer : public MeshRenderer {
+ public:
+  std::vector<MeshRenderer*> hide, show;
+  void Submit(RenderSystem& system, FrameScene& out) override {
+    for (MeshRenderer* r : hide) r->SetEnabled(false);
+    for (MeshRenderer* r : show) r->SetEnabled(true);
+    hide.clear();
+    show.clear();
+    MeshRenderer::Submit(system, out);
+  }
+};
+
+TEST_F(RenderComponents, RenderersSwitchedByAnotherDuringTheGatherAreSkippedOrDrawnAtTheEnd) {
+  // The gather reads renderers some way ahead of the one it draws; the switches land just ahead
+  // of the switching renderer, far ahead, at the end, and enough new ones to move the list.
+  SwitchingRenderer* switcher = Make<SwitchingRenderer>("Switcher", {-1, 0, 0});
+  switcher->mesh = MeshAsset("Cube");
+  std::vector<MeshRenderer*> boxes;
+  for (int i = 0; i < 200; ++i) boxes.push_back(AddBox("Box" + std::to_string(i), {float(i), 0, 0}));
+  std::vector<MeshRenderer*> late(boxes.begin() + 60, boxes.end());
+  for (MeshRenderer* r : late) r->SetEnabled(false);
+  FrameScene warmUp;
+  render->GatherScene(warmUp, false);  // the disabled ones leave the list
+
+  const std::vector<int> hidden{0, 1, 7, 15, 16, 30, 31, 59};
+  for (int i : hidden) switcher->hide.push_back(boxes[static_cast<size_t>(i)]);
+  switcher->show = late;
+  FrameScene scene;
+  render->GatherScene(scene, false);
+  std::vector<float> drawnAt;
+  for (const DrawItem& d : scene.draws) drawnAt.push_back(d.localToWorld.m[3][0]);
+  std::vector<float> expected{-1};
+  for (int i = 0; i < 200; ++i)
+    if (std::find(hidden.begin(), hidden.end(), i) == hidden.end()) expected.push_back(float(i));
+  EXPECT_EQ(drawnAt, expected);
 }
 
 TEST_F(RenderComponents, CullingMaskOfTheCameraHidesLayers) {
