@@ -552,29 +552,12 @@ RoutineHandle Engine::StartRoutine(Component& owner, Routine routine, std::strin
   h.promise().state = s.get();
   s->top = h;
   s->leaf = h;
-  const size_t slot = routines_.size();
-  routines_.push_back({s});
+  routines_.push_back(s);
   std::erase_if(owner.routines_, [](const std::shared_ptr<RoutineState>& r) { return r->done || r->stopped; });
   owner.routines_.push_back(s);
   Resume(*s);
-  NoteWait(*s, slot);
   return RoutineHandle(s);
 }
-
-void Engine::NoteWait(RoutineState& s, size_t slot) {
-  // The slot is where the entry was; a sweep during the routine's run may have moved it down.
-  if (slot >= routines_.size() || routines_[slot].state.get() != &s) {
-    auto it = std::find_if(routines_.begin(), routines_.end(), [&](const RoutineEntry& e) { return e.state.get() == &s; });
-    if (it == routines_.end()) return;
-    slot = static_cast<size_t>(it - routines_.begin());
-  }
-  RoutineEntry& e = routines_[slot];
-  e.wait = s.done || s.stopped ? WaitKind::None : s.wait;
-  e.resumeFrame = s.wait == WaitKind::PhysicsStep ? s.resumePhysicsStep : s.resumeFrame;
-  e.resumeAt = s.resumeAt;
-}
-
-void Engine::NoteEnded(RoutineState& s) { endedRoutines_.push_back(&s); }
 
 void Engine::Resume(RoutineState& s) {
   if (s.done || s.stopped) return;
@@ -589,8 +572,6 @@ void Engine::Resume(RoutineState& s) {
   currentRoutine_ = prev;
   auto top = Routine::Handle::from_address(s.top.address());
   if (top.done()) {
-    // Stopped while it ran, it was noted then.
-    if (!s.stopped) NoteEnded(s);
     s.done = true;
     if (auto err = top.promise().error) {
       try {
@@ -605,10 +586,7 @@ void Engine::Resume(RoutineState& s) {
 }
 
 void Engine::StopRoutine(const RoutineHandle& h) {
-  RoutineState* s = h.state().get();
-  if (!s || s->done || s->stopped) return;
-  s->stopped = true;
-  NoteEnded(*s);
+  if (h.state()) h.state()->stopped = true;
 }
 
 void Engine::StopRoutines(Component& owner, std::string_view name, bool byName, bool delayedOnly) {
@@ -617,7 +595,6 @@ void Engine::StopRoutines(Component& owner, std::string_view name, bool byName, 
     if (delayedOnly && !s->isDelayedCall) continue;
     if (byName && s->name != name) continue;
     s->stopped = true;
-    NoteEnded(*s);
   }
 }
 
@@ -631,19 +608,9 @@ bool Engine::IsRunning(const Component& owner, std::string_view name, bool delay
 }
 
 void Engine::ResumeRoutines(bool physicsPhase) {
-  const size_t n = routines_.size();
-  for (size_t i = 0; i < n && i < routines_.size(); ++i) {
-    // First the copy of the wait: a routine waiting for a later frame, time or step is passed over
-    // without touching its state.
-    const RoutineEntry& e = routines_[i];
-    if (physicsPhase) {
-      if (e.wait != WaitKind::PhysicsStep || physicsSteps_ < e.resumeFrame) continue;
-    } else {
-      if (e.wait == WaitKind::None || e.wait == WaitKind::PhysicsStep || time_.frameCount < e.resumeFrame) continue;
-      if (e.wait == WaitKind::Seconds && time_.timeExact + kTimeSlack < e.resumeAt) continue;
-      if (e.wait == WaitKind::RealSeconds && time_.unscaledTimeExact + kTimeSlack < e.resumeAt) continue;
-    }
-    RoutineState& s = *e.state;
+  size_t n = routines_.size();
+  for (size_t i = 0; i < n; ++i) {
+    RoutineState& s = *routines_[i];
     if (s.done || s.stopped || s.running) continue;
     bool due = false;
     switch (s.wait) {
@@ -664,33 +631,21 @@ void Engine::ResumeRoutines(bool physicsPhase) {
           default: break;
         }
     }
-    if (due) {
-      Resume(s);
-      NoteWait(s, i);
-    }
+    if (due) Resume(s);
   }
 }
 
 void Engine::SweepRoutines() {
-  // Only routines that ended since the last sweep are looked for; the list holds them by address,
-  // so finding them reads no routine's state.
-  if (endedRoutines_.empty()) return;
-  std::vector<RoutineState*> ended;
-  ended.swap(endedRoutines_);
-  std::sort(ended.begin(), ended.end());
   // Frames are destroyed here, never while they run. The list is the engine's kept one, taken for
   // the sweep (a frame's destructor that sweeps again gets an empty one).
   std::vector<std::shared_ptr<RoutineState>> finished = std::move(sweptRoutines_);
   finished.clear();
-  std::erase_if(routines_, [&](RoutineEntry& e) {
-    RoutineState* s = e.state.get();
-    if (!std::binary_search(ended.begin(), ended.end(), s)) return false;
-    if (s->running) {
-      NoteEnded(*s);  // swept once it has returned
-      return false;
+  std::erase_if(routines_, [&](const std::shared_ptr<RoutineState>& s) {
+    if ((s->done || s->stopped) && !s->running) {
+      finished.push_back(s);
+      return true;
     }
-    finished.push_back(std::move(e.state));
-    return true;
+    return false;
   });
   for (auto& s : finished) {
     if (s->top) {
@@ -704,9 +659,6 @@ void Engine::SweepRoutines() {
   }
   finished.clear();
   sweptRoutines_ = std::move(finished);
-  // The list's memory is kept for the next frame's ends (unless ends noted meanwhile took a new one).
-  ended.clear();
-  if (endedRoutines_.empty()) endedRoutines_.swap(ended);
 }
 
 // ---- Frame --------------------------------------------------------------------------------------

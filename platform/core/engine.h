@@ -280,18 +280,7 @@ class Engine {
   std::vector<std::pair<double, Ref<SceneObject>>> delayedDestroy_;
   std::vector<Ref<SceneObject>> destroyQueue_;
   std::vector<Component*> componentDestroyQueue_;
-  // Every started routine in start order, with a copy of its wait taken when it last suspended, so
-  // the due check of a routine that is not yet due reads only this contiguous list.
-  struct RoutineEntry {
-    std::shared_ptr<RoutineState> state;
-    WaitKind wait = WaitKind::None;
-    int64_t resumeFrame = 0;  // the physics step for WaitKind::PhysicsStep
-    double resumeAt = 0;
-  };
-  void NoteWait(RoutineState& s, size_t slot);
-  void NoteEnded(RoutineState& s);
-  std::vector<RoutineEntry> routines_;
-  std::vector<RoutineState*> endedRoutines_;  // done or stopped since the last sweep
+  std::vector<std::shared_ptr<RoutineState>> routines_;
   RoutineState* currentRoutine_ = nullptr;
   uint64_t nextRoutineId_ = 1;
   int64_t physicsSteps_ = 0;
