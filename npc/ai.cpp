@@ -20,6 +20,26 @@ FL_REGISTER_COMPONENT(AI)
 
 using fl::Vector3;
 
+namespace {
+// The smallest cosine whose arc cosine in degrees (computed as Vector3::Angle does) is under
+// `degrees`: since the arc cosine falls as the cosine grows, `c >= this` holds exactly when the
+// angle of `c` is under `degrees`.
+float SmallestCosineUnder(float degrees) {
+  auto under = [degrees](float c) { return std::acos(c) * fl::kRad2Deg < degrees; };
+  float c = std::cos(degrees * fl::kDeg2Rad);
+  while (c > -1.0f && under(std::nextafter(c, -2.0f))) c = std::nextafter(c, -2.0f);
+  while (c < 1.0f && !under(c)) c = std::nextafter(c, 2.0f);
+  return c;
+}
+}  // namespace
+
+bool AI::WithinShootAngle(Vector3 toTarget, Vector3 forward) {
+  static const float kMinCosine = SmallestCosineUnder(kShootAngle);
+  float denom = std::sqrt(toTarget.SqrMagnitude() * forward.SqrMagnitude());
+  if (denom < 1e-15f) return true;  // no direction: an angle of 0
+  return fl::Mathf::Clamp(Vector3::Dot(toTarget, forward) / denom, -1.0f, 1.0f) >= kMinCosine;
+}
+
 void AI::Describe(fl::TypeBuilder<AI>& t) {
   t.Field("objectWithAnims", &AI::objectWithAnims);
   t.Field("waypointGroup", &AI::waypointGroup);
@@ -477,8 +497,7 @@ fl::Routine AI::AttackTarget() {
       Vector3 forward = transform().forward();
       Vector3 toTarget = lastVisibleTargetPosition - EyePosition();
       toTarget.y = 0;
-      float angle = Vector3::Angle(toTarget, forward);
-      if (distance < shootRange && angle < kShootAngle) {
+      if (distance < shootRange && WithinShootAngle(toTarget, forward)) {
         if (attackFinished) co_await StartRoutine(Shoot(), "Shoot");
         else {
           speedAmt = 0;

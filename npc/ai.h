@@ -46,6 +46,9 @@ class AI : public fl::Component {
  public:
   static constexpr float kShootAngle = 3.0f;           // degrees off the facing at which it fires
   static constexpr uint32_t kSearchMask = 0x102C01u;   // layers 0, 10, 11, 13, 20
+  // Whether `toTarget` lies less than kShootAngle off `forward`, decided exactly as comparing
+  // Vector3::Angle with kShootAngle, by the cosine (no arc cosine a pass).
+  static bool WithinShootAngle(fl::Vector3 toTarget, fl::Vector3 forward);
 
   // ---- Links ----
   fl::Ref<fl::SceneObject> playerObj;

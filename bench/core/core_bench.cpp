@@ -31,6 +31,10 @@ class RoutineHost : public Component {
   Routine Loop() {
     for (;;) co_await NextFrame();
   }
+  // A guard's pass every 0.3 s of game time, as the soldiers' watch and patrol loops wait.
+  Routine Pass() {
+    for (;;) co_await WaitSeconds{0.3f};
+  }
 };
 
 namespace {
@@ -58,6 +62,23 @@ void BM_Resume1000Routines(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_Resume1000Routines)->Unit(benchmark::kMicrosecond);
+
+// 10,000 routines each on its own component waiting 0.3 s: in most frames none is due, and a frame
+// pays only for passing over them (their states scattered over the heap, as in a level).
+void BM_PassOverWaitingRoutines(benchmark::State& state) {
+  SetLogToStderr(false);
+  EngineLoop engine;
+  std::vector<RoutineHost*> hosts;
+  for (int i = 0; i < 10000; ++i) hosts.push_back(engine.CreateObject("Host")->AddComponent<RoutineHost>());
+  for (int i = 0; i < 10000; ++i) {
+    RoutineHost* host = hosts[static_cast<size_t>(i * 7919 % 10000)];  // start order unlike creation order
+    host->StartRoutine(host->Pass());
+  }
+  engine.Frame(1.0f / 60.0f);
+  for (auto _ : state) engine.Frame(1.0f / 60.0f);
+  state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_PassOverWaitingRoutines)->Unit(benchmark::kMicrosecond);
 
 void BM_Load1000ObjectScene(benchmark::State& state) {
   SetLogToStderr(false);

@@ -6,6 +6,12 @@
 #include "platform/core/engine.h"
 #include "platform/nav/navigation_system.h"
 
+FL_ENUM_NAMES(fl::ObstacleAvoidanceType, {fl::ObstacleAvoidanceType::None, "None"},
+              {fl::ObstacleAvoidanceType::LowQuality, "LowQuality"},
+              {fl::ObstacleAvoidanceType::MediumQuality, "MediumQuality"},
+              {fl::ObstacleAvoidanceType::GoodQuality, "GoodQuality"},
+              {fl::ObstacleAvoidanceType::HighQuality, "HighQuality"})
+
 namespace fl {
 
 namespace {
@@ -25,10 +31,11 @@ void NavMeshAgent::Describe(TypeBuilder<NavMeshAgent>& t) {
   t.Field("height", &NavMeshAgent::height);
   t.Field("baseOffset", &NavMeshAgent::baseOffset);
   t.Field("isStopped", &NavMeshAgent::isStopped);
+  t.Field("obstacleAvoidanceType", &NavMeshAgent::obstacleAvoidanceType);
 }
 
 NavAgentParams NavMeshAgent::Params() const {
-  return {speed, acceleration, angularSpeed, stoppingDistance, radius, height};
+  return {speed, acceleration, angularSpeed, stoppingDistance, radius, height, obstacleAvoidanceType};
 }
 
 void NavMeshAgent::OnEnable() {

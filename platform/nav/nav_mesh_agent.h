@@ -39,6 +39,9 @@ class NavMeshAgent : public Component {
   float height = 2.0f;           // body height, m
   float baseOffset = 0.0f;       // object origin above the agent's feet, m
   bool isStopped = false;        // brake and hold while keeping the path
+  // Steering around other agents, and what it costs ("None", "LowQuality", "MediumQuality",
+  // "GoodQuality", "HighQuality" in scene files).
+  ObstacleAvoidanceType obstacleAvoidanceType = ObstacleAvoidanceType::MediumQuality;
 
   static void Describe(TypeBuilder<NavMeshAgent>& t);
 

@@ -154,6 +154,11 @@ class NavMesh {
   friend struct NavMeshFactory;
 };
 
+// How carefully an agent steers around its neighbours: none (it meets them only by being pushed
+// apart), or velocity sampling of rising quality and cost (about 11, 22, 45 and 66 candidate
+// velocities an update).
+enum class ObstacleAvoidanceType { None, LowQuality, MediumQuality, GoodQuality, HighQuality };
+
 // Tunables of one agent; the defaults are the usual ones for a walking human.
 struct NavAgentParams {
   float speed = 3.5f;             // top speed along the path
@@ -162,6 +167,7 @@ struct NavAgentParams {
   float stoppingDistance = 0.0f;  // arrival when this close to the destination (along the path)
   float radius = 0.5f;
   float height = 2.0f;
+  ObstacleAvoidanceType obstacleAvoidanceType = ObstacleAvoidanceType::MediumQuality;
   bool operator==(const NavAgentParams&) const = default;
 };
 

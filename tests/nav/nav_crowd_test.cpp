@@ -168,6 +168,41 @@ INSTANTIATE_TEST_SUITE_P(
                       CrossingCase{"Overtaking", {-8, 0, 0}, {8, 0, 0}, {-6, 0, 0.05f}, {-7, 0, 0}}),
     [](const ::testing::TestParamInfo<CrossingCase>& test) { return std::string(test.param.name); });
 
+// Two agents walking head-on: with any avoidance quality they step aside while still metres apart,
+// keep apart and arrive; without avoidance they keep their line until they touch and are pushed apart.
+TEST_F(NavCrowdTest, AvoidanceQualitySetsWhetherHeadOnAgentsStepAsideEarly) {
+  const struct {
+    ObstacleAvoidanceType type;
+    bool stepsAside;
+  } cases[] = {{ObstacleAvoidanceType::None, false},
+               {ObstacleAvoidanceType::LowQuality, true},
+               {ObstacleAvoidanceType::MediumQuality, true},
+               {ObstacleAvoidanceType::GoodQuality, true},
+               {ObstacleAvoidanceType::HighQuality, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.type));
+    NavCrowd crowd(floor_);
+    NavAgentParams params;
+    params.obstacleAvoidanceType = c.type;
+    NavAgent a = crowd.CreateAgent({-8, 0, 0}, params), b = crowd.CreateAgent({8, 0, 0}, params);
+    ASSERT_TRUE(a.SetDestination({8, 0, 0}));
+    ASSERT_TRUE(b.SetDestination({-8, 0, 0}));
+    float asideWhileApart = 0;
+    bool arrived = StepUntil(crowd, 30, [&] {
+      if (FlatDistance(a.position(), b.position()) > 3.0f)
+        asideWhileApart = std::max({asideWhileApart, std::fabs(a.position().z), std::fabs(b.position().z)});
+      return !a.hasPath() && !b.hasPath();
+    });
+    if (c.stepsAside) {
+      EXPECT_GT(asideWhileApart, 0.05f);
+      EXPECT_TRUE(arrived);
+      EXPECT_LT(FlatDistance(a.position(), {8, 0, 0}), 0.3f);
+    } else {
+      EXPECT_LT(asideWhileApart, 0.01f);
+    }
+  }
+}
+
 TEST_F(NavCrowdTest, AgentsSentToTheSameSpotSettleAroundItAndStandStill) {
   NavCrowd crowd(floor_);
   std::vector<NavAgent> agents;

@@ -2,6 +2,7 @@
 // shooting range and firing only within it and within 3 degrees of its facing, bursts that end
 // with the target, and walls that stop its shots.
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "tests/npc/npc_fixture.h"
@@ -168,6 +169,29 @@ TEST_F(BehaviourTest, ShotsLandBetweenOnceAndTwiceTheDamageAndMissNothingAtClose
     EXPECT_GE(taken, attack->damage * 0.999f);
     EXPECT_LE(taken, attack->damage * 2.001f);
   }
+}
+
+// The facing check before a shot compares cosines; it must decide as the angle itself does, also
+// at the floats right around 3 degrees, at any length and with no direction at all.
+TEST(ShootAngle, DecidesAsTheAngleDoesAroundTheLimit) {
+  const Vector3 forward = Vector3{0.3f, 0, 0.9f}.Normalized();
+  const Vector3 side = Vector3::Cross(Vector3::Up(), forward).Normalized();
+  int near = 0;
+  for (float length : {0.01f, 1.0f, 37.5f}) {
+    for (float degrees : {0.0f, 1.0f, 2.9f, 2.999f, 3.0f, 3.001f, 3.1f, 45.0f, 179.0f}) {
+      float radians = degrees * kDeg2Rad;
+      for (int k = -200; k <= 200; ++k) {
+        float r = radians + static_cast<float>(k) * 1e-7f;
+        Vector3 to = (forward * std::cos(r) + side * std::sin(r)) * length;
+        bool byAngle = Vector3::Angle(to, forward) < AI::kShootAngle;
+        EXPECT_EQ(AI::WithinShootAngle(to, forward), byAngle) << degrees << " deg + " << k << "e-7 rad, length " << length;
+        if (std::fabs(Vector3::Angle(to, forward) - AI::kShootAngle) < 1e-3f) ++near;
+      }
+    }
+  }
+  EXPECT_GT(near, 100) << "the sweep missed the limit";
+  EXPECT_TRUE(AI::WithinShootAngle(Vector3::Zero(), forward));
+  EXPECT_FALSE(AI::WithinShootAngle(-forward, forward));
 }
 
 }  // namespace

@@ -40,7 +40,6 @@ constexpr float kFacingMinSpeed = 0.1f;
 // Long frames are split so that steering and collision handling stay stable.
 constexpr float kMaxSubstep = 0.1f;
 constexpr int kMaxSubsteps = 4;
-constexpr unsigned char kAvoidanceQuality = 1;
 constexpr int kMaxRemainingPolys = 256;
 constexpr int kMaxRemainingCorners = 256;
 
@@ -121,9 +120,12 @@ struct NavCrowd::Impl {
     // No separation steering: it pushes agents apart over the whole query range (metres), so agents
     // bound for nearby spots settle off their targets. Avoidance and collision handling keep bodies apart.
     p.separationWeight = 0.0f;
-    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_OPTIMIZE_VIS |
-                    DT_CROWD_OPTIMIZE_TOPO;
-    p.obstacleAvoidanceType = kAvoidanceQuality;
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+    // The qualities are the parameter sets of SetAvoidanceParams, cheapest first.
+    if (a.params.obstacleAvoidanceType != ObstacleAvoidanceType::None) {
+      p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+      p.obstacleAvoidanceType = static_cast<unsigned char>(static_cast<int>(a.params.obstacleAvoidanceType) - 1);
+    }
     p.queryFilterType = 0;
     return p;
   }
