@@ -18,6 +18,11 @@ phys::Shape BoxCollider::MakeShape() const {
   return s;
 }
 
+bool BoxCollider::ShapeIs(const phys::Shape& applied) const {
+  // The fields MakeShape sets; the rest of a built shape keeps its defaults.
+  return applied.type == phys::ShapeType::Box && applied.center == center && applied.size == size;
+}
+
 FL_REGISTER_COMPONENT(BoxCollider)
 
 }  // namespace fl

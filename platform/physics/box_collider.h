@@ -14,6 +14,7 @@ class BoxCollider : public Collider {
 
  protected:
   phys::Shape MakeShape() const override;
+  bool ShapeIs(const phys::Shape& applied) const override;
 };
 
 }  // namespace fl

@@ -20,6 +20,12 @@ phys::Shape CapsuleCollider::MakeShape() const {
   return s;
 }
 
+bool CapsuleCollider::ShapeIs(const phys::Shape& applied) const {
+  // The fields MakeShape sets; the rest of a built shape keeps its defaults.
+  return applied.type == phys::ShapeType::Capsule && applied.center == center && applied.radius == radius &&
+         applied.height == height;
+}
+
 FL_REGISTER_COMPONENT(CapsuleCollider)
 
 }  // namespace fl

@@ -18,6 +18,7 @@ class CapsuleCollider : public Collider {
 
  protected:
   phys::Shape MakeShape() const override;
+  bool ShapeIs(const phys::Shape& applied) const override;
 };
 
 }  // namespace fl

@@ -32,6 +32,12 @@ void Collider::Describe(TypeBuilder<Collider>& t) {
   t.AlsoKnownAs("Collider");
 }
 
+bool Collider::ShapeIs(const phys::Shape& applied) const {
+  phys::Shape shape = MakeShape();
+  shape.scale = applied.scale;
+  return shape == applied;
+}
+
 Bounds Collider::bounds() const {
   if (!world_ || !live_) return {};
   return world_->world().ColliderBounds(id_);

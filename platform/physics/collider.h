@@ -47,6 +47,9 @@ class Collider : public Component {
  protected:
   // The shape as the component's fields describe it, in the object's frame, without scale.
   virtual phys::Shape MakeShape() const = 0;
+  // Whether MakeShape() would give `applied` (its scale aside). Polled every step for every
+  // collider: the simple shapes compare their fields instead of building a shape to compare.
+  virtual bool ShapeIs(const phys::Shape& applied) const;
 
  private:
   friend class PhysicsWorld;
@@ -55,14 +58,16 @@ class Collider : public Component {
   phys::ColliderId id_;
   Rigidbody* body_ = nullptr;
   size_t registry_ = SIZE_MAX;  // index in the world's collider list
-  // What the world was last told.
-  phys::Shape appliedShape_;
-  PhysicMaterial appliedMaterial_;
+  // What the world was last told. The step polls every collider: what it reads each time comes
+  // first and together, so that a collider costs the poll few cache lines.
   uint64_t seenVersion_ = 0;
   Transform* seenParent_ = nullptr;
   int appliedLayer_ = 0;
   bool appliedTrigger_ = false;
-  bool live_ = false;  // enabled in the world
+  bool live_ = false;         // enabled in the world
+  bool onBodyObject_ = false;  // body_ is on this collider's own object: the body's pose is its pose
+  PhysicMaterial appliedMaterial_;
+  phys::Shape appliedShape_;
   phys::Pose appliedLocal_;
 };
 

@@ -245,6 +245,7 @@ void PhysicsWorld::RemoveCollider(Collider& c) {
   c.registry_ = SIZE_MAX;
   c.id_ = {};
   c.body_ = nullptr;
+  c.onBodyObject_ = false;
   c.live_ = false;
 }
 
@@ -266,6 +267,7 @@ void PhysicsWorld::ResolveBody(Collider& c) {
     c.appliedLocal_ = pose;
   }
   c.body_ = rb;
+  c.onBodyObject_ = rb && &rb->object() == &c.object();
 }
 
 // Pushes what changed on the collider (fields, layer, pose, scale, parent) to the world.
@@ -274,15 +276,16 @@ void PhysicsWorld::SyncCollider(Collider& c) {
   if (t.parent() != c.seenParent_) ResolveBody(c);
   uint64_t version = t.version();
   bool moved = version != c.seenVersion_;
-  phys::Shape shape = c.MakeShape();
-  shape.scale = moved ? t.lossyScale() : c.appliedShape_.scale;
-  if (!(shape == c.appliedShape_)) {
+  Vector3 scale = moved ? t.lossyScale() : c.appliedShape_.scale;
+  if (!(scale == c.appliedShape_.scale) || !c.ShapeIs(c.appliedShape_)) {
+    phys::Shape shape = c.MakeShape();
+    shape.scale = scale;
     world_.SetColliderShape(c.id_, shape);
     c.appliedShape_ = shape;
   }
   if (moved) {
     c.seenVersion_ = version;
-    if (!c.body_ || &c.body_->object() != &c.object()) {
+    if (!c.onBodyObject_) {
       phys::Pose pose = c.body_ ? LocalPose(t, c.body_->transform()) : WorldPose(t);
       if (!NearlySame(pose, c.appliedLocal_)) {
         world_.SetColliderPose(c.id_, pose);
@@ -350,6 +353,7 @@ void PhysicsWorld::DisableBody(Rigidbody& rb) {
     if (c->body_ != &rb) continue;
     world_.DetachCollider(c->id_, WorldPose(c->transform()));
     c->body_ = nullptr;
+    c->onBodyObject_ = false;
     c->appliedLocal_ = WorldPose(c->transform());
     if (c->live_) ResolveBody(*c);
   }
@@ -402,17 +406,20 @@ void PhysicsWorld::SyncTransforms() {
   // Thousands of components and their objects lie scattered on the heap; each loop asks for them
   // a few entries before it reads them (the component first, its object once the component has
   // arrived), so that the memory latency overlaps.
-  auto prefetchComponent = [](const Component* c) {
+  // A component's first line holds its object; the fields the sync reads start at its third.
+  auto prefetchComponent = [](const Component* c, int lines) {
     auto* p = reinterpret_cast<const char*>(c);
-    for (int line = 0; line < 4; ++line) __builtin_prefetch(p + 64 * line);
+    __builtin_prefetch(p);
+    for (int line = 2; line < lines; ++line) __builtin_prefetch(p + 64 * line);
   };
+  // The object's layer sits just before its transform.
   auto prefetchTransform = [](const Component* c) {
     auto* p = reinterpret_cast<const char*>(&c->transform());
-    for (int line = 0; line < 3; ++line) __builtin_prefetch(p + 64 * line);
+    for (int line = -1; line < 3; ++line) __builtin_prefetch(p + 64 * line);
   };
   posed_.clear();
   for (size_t i = 0; i < bodies_.size(); ++i) {
-    if (i + 16 < bodies_.size()) prefetchComponent(bodies_[i + 16]);
+    if (i + 16 < bodies_.size()) prefetchComponent(bodies_[i + 16], 4);
     if (i + 8 < bodies_.size()) prefetchTransform(bodies_[i + 8]);
     Rigidbody& rb = *bodies_[i];
     if (!rb.Apply()) continue;
@@ -425,7 +432,7 @@ void PhysicsWorld::SyncTransforms() {
   world_.SetBodyPoses(posed_);
   // Handlers of ends delivered here may add or remove colliders: the size is read every time.
   for (size_t i = 0; i < colliders_.size(); ++i) {
-    if (i + 16 < colliders_.size()) prefetchComponent(colliders_[i + 16]);
+    if (i + 16 < colliders_.size()) prefetchComponent(colliders_[i + 16], 6);  // to a shape's fields
     if (i + 8 < colliders_.size()) prefetchTransform(colliders_[i + 8]);
     if (colliders_[i]->live_) SyncCollider(*colliders_[i]);
   }

@@ -18,6 +18,11 @@ phys::Shape SphereCollider::MakeShape() const {
   return s;
 }
 
+bool SphereCollider::ShapeIs(const phys::Shape& applied) const {
+  // The fields MakeShape sets; the rest of a built shape keeps its defaults.
+  return applied.type == phys::ShapeType::Sphere && applied.center == center && applied.radius == radius;
+}
+
 FL_REGISTER_COMPONENT(SphereCollider)
 
 }  // namespace fl

@@ -15,6 +15,7 @@ class SphereCollider : public Collider {
 
  protected:
   phys::Shape MakeShape() const override;
+  bool ShapeIs(const phys::Shape& applied) const override;
 };
 
 }  // namespace fl

@@ -219,28 +219,54 @@ void World::SetBodyPose(BodyId id, const Pose& pose) {
   if (slot != kNone) m.PlaceBody(slot, pose);
 }
 
+namespace {
+// Where Bullet counts a collision object's changes: every pose write bumps it.
+struct RevisionOf : btCollisionObject {
+  static const int* Of(const btCollisionObject& o) { return &(o.*(&RevisionOf::m_updateRevision)); }
+};
+}  // namespace
+
 void World::SetBodyPoses(const std::vector<BodyTeleport>& poses) {
   Impl& m = *impl_;
   // The records, rigid bodies and broadphase entries of thousands of bodies are scattered in
-  // memory: each is asked for a few entries before it is used, the next stage once the previous
-  // one has arrived.
+  // memory: what placing a body touches is asked for a few entries before it is used, the next
+  // stage once the previous one has arrived. Only those lines: a rigid body is a dozen cache
+  // lines of which placing a member of a kinematic group writes four, and asking for all of
+  // them stalls the loop on the memory requests themselves.
   auto record = [&](size_t i) -> const BodyRec* {
     uint32_t slot = i < poses.size() ? m.bodies.SlotOf(poses[i].body) : kNone;
     return slot == kNone ? nullptr : &m.bodies.items[slot];
   };
-  auto lines = [](const void* p, int count) {
-    for (int line = 0; line < count; ++line) __builtin_prefetch(static_cast<const char*>(p) + 64 * line);
+  // Every cache line of [p, p + bytes).
+  auto span = [](const void* p, size_t bytes) {
+    auto first = reinterpret_cast<uintptr_t>(p) & ~uintptr_t(63);
+    auto end = reinterpret_cast<uintptr_t>(p) + bytes;
+    for (uintptr_t line = first; line < end; line += 64) __builtin_prefetch(reinterpret_cast<const void*>(line));
   };
   for (size_t i = 0; i < poses.size(); ++i) {
-    if (i + 12 < poses.size() && poses[i + 12].body.index > 0 && poses[i + 12].body.index <= m.bodies.items.size())
-      lines(&m.bodies.items[poses[i + 12].body.index - 1], int(sizeof(BodyRec) / 64) + 1);
-    if (const BodyRec* ahead = record(i + 8)) lines(ahead->rb.get(), int(sizeof(btRigidBody) / 64) + 1);
+    if (i + 16 < poses.size() && poses[i + 16].body.index > 0 && poses[i + 16].body.index <= m.bodies.items.size()) {
+      // The record up to `placed`: flags, pending moves, rigid body, centre of mass, carrier place.
+      const BodyRec& ahead = m.bodies.items[poses[i + 16].body.index - 1];
+      span(&ahead, size_t(reinterpret_cast<const char*>(&ahead.placed + 1) - reinterpret_cast<const char*>(&ahead)));
+    }
+    if (const BodyRec* ahead = record(i + 8)) {
+      const btRigidBody& rb = *ahead->rb;
+      if (ahead->carrier != kNone) {
+        // Out of the world: only its poses are written.
+        span(&rb.getWorldTransform(), sizeof(btTransform));
+        span(&rb.getInterpolationWorldTransform(), sizeof(btTransform));
+        __builtin_prefetch(RevisionOf::Of(rb));
+      } else {
+        // Its broadphase box is updated too, which reads much of the rigid body.
+        span(&rb, sizeof(btRigidBody));
+      }
+    }
     if (const BodyRec* ahead = record(i + 4)) {
       if (ahead->carrierChildren) {
         // In its group's carrier: the children it moves and their poses in its frame.
-        lines(ahead->carrierChildren, int(ahead->childCount * sizeof(btCompoundShapeChild) / 64) + 1);
-        __builtin_prefetch(ahead->carrierLocals);
-        __builtin_prefetch(ahead->carrierShape);
+        span(ahead->carrierChildren, ahead->childCount * sizeof(btCompoundShapeChild));
+        span(ahead->carrierLocals, ahead->childCount * sizeof(btTransform));
+        __builtin_prefetch(&ahead->carrierShape->boundsDirty);
       } else {
         const btRigidBody* rb = ahead->rb.get();
         __builtin_prefetch(rb->getBroadphaseHandle());

@@ -170,28 +170,30 @@ struct BodyRec {
   uint32_t serial = 0;
   void* user = nullptr;
   std::unique_ptr<btRigidBody> rb;
+  // What placing a body reads besides the above, in the two lines that follow (SetBodyPoses asks
+  // for these lines only).
+  btTransform com = btTransform::getIdentity();
+  // Shared broadphase entries (World::SetBodyGroup). A member names its group; while it is in
+  // the group's carrier, its own rigid body stays out of the world (kept at its pose) and its
+  // compound's children are copies in the carrier's compound from `firstChild` on.
+  uint32_t carrier = kNone;
+  uint32_t firstChild = 0, childCount = 0;
+  CarrierShape* carrierShape = nullptr;  // the carrier's compound, and its arrays from firstChild
+  btCompoundShapeChild* carrierChildren = nullptr;
+  const btTransform* carrierLocals = nullptr;
+  std::vector<uint32_t> placed;  // attached colliders with their own object, kept by RebuildBody
   std::unique_ptr<btCompoundShape> compound;
   std::vector<uint32_t> colliders;  // attached, in attach order
-  std::vector<uint32_t> placed;     // those of them with their own object, kept by RebuildBody
   std::vector<uint32_t> joints;
   float mass = 1, drag = 0, angularDrag = 0.05f, maxAngularVelocity = 7;
   RigidbodyConstraints constraints = RigidbodyConstraints::None;
-  btTransform com = btTransform::getIdentity();
   btVector3 inertia{1, 1, 1};
   uint32_t layerBits = 0;
   // Accumulated until the next step, world space.
   btVector3 force{0, 0, 0}, torque{0, 0, 0}, impulse{0, 0, 0}, angularImpulse{0, 0, 0}, spinChange{0, 0, 0};
   btVector3 preLinear{0, 0, 0}, preAngular{0, 0, 0};
   uint8_t kinematicSteps = 0;  // steps left in Impl::kinematicInMotion (0: not listed)
-  // Shared broadphase entries (World::SetBodyGroup). A member names its group; while it is in
-  // the group's carrier, its own rigid body stays out of the world (kept at its pose) and its
-  // compound's children are copies in the carrier's compound from `firstChild` on.
   uint64_t groupKey = 0;
-  uint32_t carrier = kNone;
-  uint32_t firstChild = 0, childCount = 0;
-  CarrierShape* carrierShape = nullptr;  // the carrier's compound, and its arrays from firstChild
-  btCompoundShapeChild* carrierChildren = nullptr;
-  const btTransform* carrierLocals = nullptr;
   bool driven = false;  // kinematic, moved by MoveBody and not yet at rest again
   // A carrier: the one kinematic rigid body in the world for the members it lists, in join order.
   bool isCarrier = false;
