@@ -333,6 +333,18 @@ BENCHMARK(BM_StepSoldierParts)
     ->Args({1000, 1, 1})
     ->Unit(benchmark::kMicrosecond);
 
+// A dynamic 0.5 m box at `position`.
+BodyId AddDynamicBox(World& world, Vector3 position) {
+  BodyDesc bd;
+  bd.pose = {position, Quaternion::Identity()};
+  BodyId b = world.CreateBody(bd);
+  ColliderDesc cd;
+  cd.shape = BoxShape({0.5f, 0.5f, 0.5f});
+  ColliderId c = world.CreateCollider(cd);
+  world.AttachCollider(c, b, {{}, Quaternion::Identity()});
+  return b;
+}
+
 // N 0.5 m dynamic boxes resting on the floor between the static boxes, kept awake.
 void BM_StepDynamicBoxes(benchmark::State& state) {
   auto world = MakeBoxField();
@@ -340,16 +352,8 @@ void BM_StepDynamicBoxes(benchmark::State& state) {
   std::vector<BodyId> bodies;
   for (int k = 0; k < n; ++k) {
     int cell = k / 4, corner = k % 4;
-    BodyDesc bd;
-    bd.pose = {{10.0f * float(cell % 20) + 5 + ((corner & 1) ? 0.75f : -0.75f), 0.26f,
-                10.0f * float((cell / 20) % 15) + 5 + ((corner & 2) ? 0.75f : -0.75f)},
-               Quaternion::Identity()};
-    BodyId b = world->CreateBody(bd);
-    ColliderDesc cd;
-    cd.shape = BoxShape({0.5f, 0.5f, 0.5f});
-    ColliderId c = world->CreateCollider(cd);
-    world->AttachCollider(c, b, {{}, Quaternion::Identity()});
-    bodies.push_back(b);
+    bodies.push_back(AddDynamicBox(*world, {10.0f * float(cell % 20) + 5 + ((corner & 1) ? 0.75f : -0.75f), 0.26f,
+                                            10.0f * float((cell / 20) % 15) + 5 + ((corner & 2) ? 0.75f : -0.75f)}));
   }
   const float dt = 1.0f / 60.0f;
   for (int k = 0; k < 30; ++k) world->Step(dt);  // settle
@@ -369,15 +373,8 @@ void BM_StepBoxStacks(benchmark::State& state) {
   std::vector<BodyId> bodies;
   for (int k = 0; k < 996; ++k) {
     int stack = k / 6, level = k % 6;
-    BodyDesc bd;
-    bd.pose = {{10.0f * float(stack % 20) + 5, 0.25f + 0.5f * float(level), 10.0f * float(stack / 20) + 5},
-               Quaternion::Identity()};
-    BodyId b = world->CreateBody(bd);
-    ColliderDesc cd;
-    cd.shape = BoxShape({0.5f, 0.5f, 0.5f});
-    ColliderId c = world->CreateCollider(cd);
-    world->AttachCollider(c, b, {{}, Quaternion::Identity()});
-    bodies.push_back(b);
+    bodies.push_back(
+        AddDynamicBox(*world, {10.0f * float(stack % 20) + 5, 0.25f + 0.5f * float(level), 10.0f * float(stack / 20) + 5}));
   }
   const float dt = 0.02f;
   for (int k = 0; k < 100; ++k) world->Step(dt);

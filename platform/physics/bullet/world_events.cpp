@@ -25,12 +25,7 @@ void World::Impl::SaveKinematicStates(btScalar dt) {
         if (b.groupKey != 0) rejoining.push_back(slot);  // seated again before the next step
       }
       // Not moved since the last step: at rest.
-      b.rb->setLinearVelocity(btVector3(0, 0, 0));
-      b.rb->setAngularVelocity(btVector3(0, 0, 0));
-      b.rb->setInterpolationLinearVelocity(btVector3(0, 0, 0));
-      b.rb->setInterpolationAngularVelocity(btVector3(0, 0, 0));
-      b.preLinear = b.preAngular = btVector3(0, 0, 0);
-      b.awakeAtStart = true;
+      b.SetAtRest();
     }
   }
   kinematicInMotion.resize(kept);

@@ -75,12 +75,7 @@ void World::Impl::SeatInCarrier(uint32_t slot) {
   if (target == kNone) return;
   // A member rests between the poses it is given: no velocity of its own to work out.
   ForgetKinematicMotion(slot);
-  b.rb->setLinearVelocity(btVector3(0, 0, 0));
-  b.rb->setAngularVelocity(btVector3(0, 0, 0));
-  b.rb->setInterpolationLinearVelocity(btVector3(0, 0, 0));
-  b.rb->setInterpolationAngularVelocity(btVector3(0, 0, 0));
-  b.preLinear = b.preAngular = btVector3(0, 0, 0);
-  b.awakeAtStart = true;
+  b.SetAtRest();
   b.carrier = target;
   bodies.items[target].members.push_back(slot);
   RebuildCarrier(target);

@@ -200,6 +200,16 @@ struct BodyRec {
   uint32_t groupRefs = 0;  // bodies naming this group, members or not
   std::vector<uint32_t> members;
 
+  // No velocity and awake: how a kinematic body rests between the poses it is given.
+  void SetAtRest() {
+    rb->setLinearVelocity(btVector3(0, 0, 0));
+    rb->setAngularVelocity(btVector3(0, 0, 0));
+    rb->setInterpolationLinearVelocity(btVector3(0, 0, 0));
+    rb->setInterpolationAngularVelocity(btVector3(0, 0, 0));
+    preLinear = preAngular = btVector3(0, 0, 0);
+    awakeAtStart = true;
+  }
+
   bool HasPending() const {
     return !force.isZero() || !torque.isZero() || !impulse.isZero() || !angularImpulse.isZero() ||
            !spinChange.isZero();
