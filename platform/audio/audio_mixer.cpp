@@ -157,6 +157,10 @@ void AudioMixer::SetSource(AudioSourceId id, const AudioSourceSettings& settings
   source->settings = settings;
 }
 
+void AudioMixer::SetSourcePosition(AudioSourceId id, Vector3 position) {
+  if (Source* source = FindSource(id)) source->settings.position = position;
+}
+
 void AudioMixer::SetSourceLabel(AudioSourceId id, std::string label) {
   if (Source* source = FindSource(id)) source->label = Name(label);
 }

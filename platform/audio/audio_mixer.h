@@ -210,6 +210,9 @@ class AudioMixer {
   AudioSourceId CreateSource(std::string label = {});
   void DestroySource(AudioSourceId id);
   void SetSource(AudioSourceId id, const AudioSourceSettings& settings);
+  // Moves the source and leaves its other settings as they are (the common case of a sounding
+  // source on a moving object).
+  void SetSourcePosition(AudioSourceId id, Vector3 position);
   void SetSourceLabel(AudioSourceId id, std::string label);
   // nullptr for an unknown id.
   const AudioSourceSettings* source(AudioSourceId id) const;
