@@ -1065,6 +1065,7 @@ void Animator::Evaluate(float deltaTime) {
 }
 
 void Animator::RemoveAdditiveOffsets() {
+  if (rt_->channels.empty()) return;  // not bound yet
   CheckTargets(*rt_, engine());
   for (auto& c : rt_->channels) {
     if (!c.hasApplied) continue;
