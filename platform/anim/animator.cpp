@@ -116,17 +116,19 @@ struct Animator::Runtime {
     bool fresh = true;      // not advanced yet: its start point counts as passed on the first advance
     bool inclusive = true;  // the last advance's window included its lower end
   };
-  // One animated property of one target.
+  // One animated property of one target. The raw pointers are what evaluation uses; they are
+  // checked against the Refs in `lives` whenever the engine destroyed something (CheckTargets) and
+  // are null once their target is gone.
   struct Channel {
-    Ref<SceneObject> target;
-    TrackProperty property = TrackProperty::Position;
-    Ref<Component> component;
+    SceneObject* target = nullptr;
+    Component* component = nullptr;
     const FieldInfo* field = nullptr;
+    TrackProperty property = TrackProperty::Position;
     int width = 3;
-    bool owned = false;  // set outright by the animator (some absolute clip animates it)
-    Key rest{};          // owned: the value before animation
-    Key base{};          // code-driven: what code had set under the last applied offset
+    Key rest{};  // owned: the value before animation
+    Key base{};  // code-driven: what code had set under the last applied offset
     Key applied{};
+    bool owned = false;  // set outright by the animator (some absolute clip animates it)
     bool hasApplied = false;
     bool keptWhenCulled = false;  // the animator's own object, or a field: posed while culled too
   };
@@ -158,6 +160,12 @@ struct Animator::Runtime {
   std::vector<ParamValue> params;
   std::vector<Layer> layers;
   std::vector<Channel> channels;
+  struct ChannelLife {
+    Ref<SceneObject> target;
+    Ref<Component> component;
+  };
+  std::vector<ChannelLife> lives;    // parallel to `channels`
+  uint64_t checkedDestructions = 0;  // Engine::destructionCount() when `channels` were last checked
   bool bound = false;
   bool needsReset = true;
   // Culling: the renderers on and below the object (looked up at binding) join one visibility
@@ -189,8 +197,19 @@ namespace {
 using Runtime = Animator::Runtime;
 const std::string kEmpty;
 
+// Clears the targets that died since the last check: one compare per animator while nothing is
+// destroyed, which is almost every frame.
+void CheckTargets(Runtime& rt, const Engine& engine) {
+  if (engine.destructionCount() == rt.checkedDestructions) return;
+  rt.checkedDestructions = engine.destructionCount();
+  for (size_t i = 0; i < rt.channels.size(); ++i) {
+    rt.channels[i].target = rt.lives[i].target.get();
+    rt.channels[i].component = rt.lives[i].component.get();
+  }
+}
+
 Key ReadChannel(const Runtime::Channel& c) {
-  SceneObject* o = c.target.get();
+  SceneObject* o = c.target;
   if (!o) return Identity(c.property);
   Transform& t = o->transform();
   switch (c.property) {
@@ -199,7 +218,7 @@ Key ReadChannel(const Runtime::Channel& c) {
     case TrackProperty::Scale: return K(t.localScale());
     case TrackProperty::Field: {
       Key k{};
-      Component* comp = c.component.get();
+      Component* comp = c.component;
       if (comp && c.field->getFloats) {
         // A vector field, read without building a Value; another width reads as zeros, as below.
         if (c.field->floatCount == c.width) c.field->getFloats(comp, k.data());
@@ -213,7 +232,7 @@ Key ReadChannel(const Runtime::Channel& c) {
 }
 
 void WriteChannel(Runtime::Channel& c, const Key& v) {
-  SceneObject* o = c.target.get();
+  SceneObject* o = c.target;
   if (!o) return;
   if (ReadChannel(c) == v) return;  // no needless pose versions
   Transform& t = o->transform();
@@ -222,7 +241,7 @@ void WriteChannel(Runtime::Channel& c, const Key& v) {
     case TrackProperty::Rotation: t.SetLocalRotation(Q(v)); break;
     case TrackProperty::Scale: t.SetLocalScale(V(v)); break;
     case TrackProperty::Field: {
-      Component* comp = c.component.get();
+      Component* comp = c.component;
       if (!comp) return;
       if (c.field->setFloats && c.field->floatCount == c.width) {
         // A vector field of the channel's width, set as its codec would set it, without a Value.
@@ -325,6 +344,7 @@ void Animator::ApplyController() {
   for (auto& c : rt.channels)
     if (c.owned) WriteChannel(c, c.rest);
   rt.channels.clear();
+  rt.lives.clear();
   rt.bound = false;
   rt.needsReset = true;
   rt.controller = controller.ptr;
@@ -650,6 +670,8 @@ class Evaluator {
   void Bind() {
     Runtime& rt = rt_;
     rt.channels.clear();
+    rt.lives.clear();
+    rt.checkedDestructions = a_.engine().destructionCount();
     for (size_t li = 0; li < rt.layers.size(); ++li) {
       for (size_t si = 0; si < rt.layers[li].states.size(); ++si) {
         Runtime::StateInfo& s = rt.layers[li].states[si];
@@ -693,7 +715,7 @@ class Evaluator {
         roots.push_back(t);
       }
       for (size_t c = 0; c < n; ++c) {
-        SceneObject* o = rt.channels[c].target.get();
+        SceneObject* o = rt.channels[c].target;
         bool in = false;
         for (Transform* r : roots) in = in || (o && o->transform().IsChildOf(*r));
         L.inMask[c] = in;
@@ -701,7 +723,7 @@ class Evaluator {
     }
     rt.anyKeptWhenCulled = false;
     for (auto& c : rt.channels) {
-      c.keptWhenCulled = c.target.get() == &a_.object() || c.property == TrackProperty::Field;
+      c.keptWhenCulled = c.target == &a_.object() || c.property == TrackProperty::Field;
       rt.anyKeptWhenCulled = rt.anyKeptWhenCulled || c.keptWhenCulled;
     }
     for (auto& L : rt.layers) {
@@ -800,7 +822,7 @@ class Evaluator {
     }
     for (size_t i = 0; i < rt_.channels.size(); ++i) {
       const Runtime::Channel& c = rt_.channels[i];
-      if (c.target.get() == target && c.property == t.property && c.field == field && c.component.get() == comp)
+      if (c.target == target && c.property == t.property && c.field == field && c.component == comp)
         return static_cast<int>(i);
     }
     Runtime::Channel c;
@@ -809,7 +831,8 @@ class Evaluator {
     c.component = comp;
     c.field = field;
     c.width = width;
-    rt_.channels.push_back(std::move(c));
+    rt_.channels.push_back(c);
+    rt_.lives.push_back({Ref<SceneObject>(target), Ref<Component>(comp)});
     return static_cast<int>(rt_.channels.size() - 1);
   }
 
@@ -1016,13 +1039,17 @@ void Animator::Evaluate(float deltaTime) {
   Sync();  // the field may have been written directly (scene file, copy)
   if (!rt.controller) return;
   Evaluator ev(*this, rt);
-  if (!rt.bound) ev.Bind();
+  if (!rt.bound)
+    ev.Bind();
+  else
+    CheckTargets(rt, engine());
   if (rt.needsReset) ResetLayers(rt);
   rt.events.clear();
   ev.Step(deltaTime);
   rt.culled = cullingMode == AnimatorCullingMode::CullUpdateTransforms && !SeenLastFrame();
   ev.Pose(rt.culled);
   if (ev.appliedOffsets && rt.system) rt.system->HoldsOffsets(*this);
+  if (rt.events.empty() && rt.listeners.empty()) return;  // most animators, most frames
   // Messages and listeners last: they may change parameters, disable the animator or destroy things.
   auto events = std::move(rt.events);
   rt.events.clear();
@@ -1038,6 +1065,8 @@ void Animator::Evaluate(float deltaTime) {
 }
 
 void Animator::RemoveAdditiveOffsets() {
+  if (rt_->channels.empty()) return;  // not bound yet
+  CheckTargets(*rt_, engine());
   for (auto& c : rt_->channels) {
     if (!c.hasApplied) continue;
     c.hasApplied = false;

@@ -151,10 +151,14 @@ void AudioMixer::SetSource(AudioSourceId id, const AudioSourceSettings& settings
   // Positions so far ran at the old pitch.
   if (ClampPitch(settings.pitch) != ClampPitch(source->settings.pitch)) {
     double now = dspTime();
-    for (auto& p : playbacks_)
-      if (p->source == id && !p->finished) Settle(*p, now);
+    for (size_t i = 0; i < playbacks_.size(); ++i)
+      if (playbackSources_[i] == id && !playbacks_[i]->finished) Settle(*playbacks_[i], now);
   }
   source->settings = settings;
+}
+
+void AudioMixer::SetSourcePosition(AudioSourceId id, Vector3 position) {
+  if (Source* source = FindSource(id)) source->settings.position = position;
 }
 
 void AudioMixer::SetSourceLabel(AudioSourceId id, std::string label) {
@@ -167,8 +171,11 @@ const AudioSourceSettings* AudioMixer::source(AudioSourceId id) const {
 }
 
 AudioMixer::Playback* AudioMixer::MainOf(AudioSourceId id) const {
-  for (const auto& p : playbacks_)
-    if (p->source == id && p->isMain && !p->finished) return p.get();
+  for (size_t i = 0; i < playbacks_.size(); ++i) {
+    if (playbackSources_[i] != id) continue;
+    Playback* p = playbacks_[i].get();
+    if (p->isMain && !p->finished) return p;
+  }
   return nullptr;
 }
 
@@ -189,6 +196,7 @@ AudioMixer::Playback& AudioMixer::NewPlayback(AudioSourceId id, std::shared_ptr<
   p->anchor = dspTime();
   if (Source* source = FindSource(id)) ++source->sounds;
   playbacks_.push_back(std::move(p));
+  playbackSources_.push_back(id);
   return *playbacks_.back();
 }
 
@@ -196,8 +204,11 @@ void AudioMixer::Play(AudioSourceId id, std::shared_ptr<const AudioClip> clip) {
   if (!FindSource(id) || !Playable(clip)) return;
   double now = dspTime();
   // Play cuts the main sound and any sound still playing out under a scheduled one.
-  for (auto& p : playbacks_)
-    if (p->source == id && !p->oneShot && !p->finished) Finish(*p, AudioEventKind::Stop, now);
+  for (size_t i = 0; i < playbacks_.size(); ++i) {
+    if (playbackSources_[i] != id) continue;
+    Playback& p = *playbacks_[i];
+    if (!p.oneShot && !p.finished) Finish(p, AudioEventKind::Stop, now);
+  }
   Playback& p = NewPlayback(id, std::move(clip), false);
   p.isMain = true;
   p.startedAt = now;
@@ -254,8 +265,8 @@ void AudioMixer::PlayOneShot(AudioSourceId id, std::shared_ptr<const AudioClip> 
 
 void AudioMixer::Stop(AudioSourceId id) {
   double now = dspTime();
-  for (auto& p : playbacks_)
-    if (p->source == id && !p->finished) Finish(*p, AudioEventKind::Stop, now);
+  for (size_t i = 0; i < playbacks_.size(); ++i)
+    if (playbackSources_[i] == id && !playbacks_[i]->finished) Finish(*playbacks_[i], AudioEventKind::Stop, now);
   RemoveFinished();
 }
 
@@ -513,11 +524,15 @@ void AudioMixer::RemoveFinished() {
       playbacks_[i]->clip.reset();
       freePlaybacks_.push_back(std::move(playbacks_[i]));
     } else {
-      if (kept != i) playbacks_[kept] = std::move(playbacks_[i]);
+      if (kept != i) {
+        playbacks_[kept] = std::move(playbacks_[i]);
+        playbackSources_[kept] = playbackSources_[i];
+      }
       ++kept;
     }
   }
   playbacks_.resize(kept);
+  playbackSources_.resize(kept);
 }
 
 // ---- Derived values ----------------------------------------------------------------------------

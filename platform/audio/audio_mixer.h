@@ -210,6 +210,9 @@ class AudioMixer {
   AudioSourceId CreateSource(std::string label = {});
   void DestroySource(AudioSourceId id);
   void SetSource(AudioSourceId id, const AudioSourceSettings& settings);
+  // Moves the source and leaves its other settings as they are (the common case of a sounding
+  // source on a moving object).
+  void SetSourcePosition(AudioSourceId id, Vector3 position);
   void SetSourceLabel(AudioSourceId id, std::string label);
   // nullptr for an unknown id.
   const AudioSourceSettings* source(AudioSourceId id) const;
@@ -293,6 +296,9 @@ class AudioMixer {
   AudioBackend backend_ = AudioBackend::Null;
   std::vector<Source> sources_;  // by id (0 unused); a destroyed source's slot stays dead
   std::vector<std::unique_ptr<Playback>> playbacks_;
+  // The source of each record in playbacks_, same order: the per-source scans of play calls and
+  // pitch changes compare these ids instead of visiting every record.
+  std::vector<AudioSourceId> playbackSources_;
   std::vector<std::unique_ptr<Playback>> freePlaybacks_;  // finished records, reused by NewPlayback
   std::vector<Playback*> waiting_, waitingScratch_;      // RestoreVirtual's lists
   std::vector<Playback*> voiceOwner_;  // by voice index; nullptr when free

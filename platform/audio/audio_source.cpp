@@ -34,7 +34,12 @@ void AudioSource::Sync() {
   if (!system_) return;
   AudioSourceSettings s = Settings();
   if (s == lastSynced_) return;  // the mixer has these already
-  system_->mixer().SetSource(id_, s);
+  AudioSourceSettings unmoved = s;
+  unmoved.position = lastSynced_.position;
+  if (unmoved == lastSynced_)
+    system_->mixer().SetSourcePosition(id_, s.position);  // only the object moved
+  else
+    system_->mixer().SetSource(id_, s);
   lastSynced_ = s;
 }
 

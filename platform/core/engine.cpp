@@ -147,6 +147,7 @@ void Engine::DestroyDetached(SceneObject* root) {
   });
   root->transform().SetParent(nullptr, false);
   std::erase_if(detached_, [&](const std::unique_ptr<SceneObject>& p) { return tree.count(p.get()) > 0; });
+  ++destructionCount_;
 }
 
 void Engine::AdoptObjects(const std::vector<SceneObject*>& roots) {
@@ -451,6 +452,7 @@ void Engine::DestroyNow(SceneObject* root) {
     o->activeInHierarchy_ = false;
     o->inWorld_ = false;
   }
+  ++destructionCount_;
   std::erase_if(pendingStart_, [&](Component* c) { return !c->alive(); });
   objectsDirty_ = true;
 }
@@ -745,6 +747,7 @@ void Engine::EndOfFrame() {
       std::erase_if(pendingStart_, [c](Component* p) { return p == c; });
       UnindexComponent(*c);
       c->MarkDead();
+      ++destructionCount_;
       std::erase_if(o.components_, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
     }
     auto objs = std::move(destroyQueue_);

@@ -170,6 +170,10 @@ class Engine {
   int64_t physicsStepCount() const { return physicsSteps_; }
   bool quitRequested() const { return quitRequested_; }
   int exitCode() const { return exitCode_; }
+  // Counts the passes that destroyed objects or components (each raises it once, after the dead
+  // are marked). Whoever keeps raw pointers beside their Refs checks the Refs again only when this
+  // changed since it last looked, instead of asking every life token every frame.
+  uint64_t destructionCount() const { return destructionCount_; }
 
  protected:
   // ---- The loop: what the app and the tests drive, published by EngineLoop (loop/engine_loop.h).
@@ -288,6 +292,7 @@ class Engine {
   bool quitRequested_ = false;
   int exitCode_ = 0;
   bool objectsDirty_ = false;
+  uint64_t destructionCount_ = 0;
 };
 
 }  // namespace fl

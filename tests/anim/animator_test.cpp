@@ -550,5 +550,50 @@ TEST_F(AnimTest, ReenablingStartsFromTheDefaultStateWithParametersKept) {
   EXPECT_TRUE(a->IsInState("Run"));
 }
 
+// ---- Targets destroyed while the animator plays --------------------------------------------------
+
+// The arm's position, field and (additive, over what code set) turn and the leg's turn all
+// animate; one of the arm's targets is destroyed mid-play. The animator skips what died (now and when it next takes offsets away) and
+// keeps posing the rest.
+TEST_F(AnimTest, DestroyedTargetsAreSkippedWhileTheRestKeepsPlaying) {
+  enum class Kill { ArmObject, ArmValues, Nothing };
+  for (Kill kill : {Kill::ArmObject, Kill::ArmValues, Kill::Nothing}) {
+    SCOPED_TRACE(static_cast<int>(kill));
+    engine.DestroyAllObjects();
+    AddClip("swing", R"({"loop": true, "tracks": [
+      {"path": "Arm", "position": [[0, [0, 0, 0]], [1, [1, 0, 0]]]},
+      {"path": "Arm", "component": "AnimTestValues", "field": "amount", "keys": [[0, 0], [1, 1]]},
+      {"path": "Leg", "rotation": [[0, [0, 0, 0]], [1, [90, 0, 0]]]}]})");
+    AddClip("sway", R"({"additive": true, "loop": true, "tracks": [
+      {"path": "Arm", "rotation": [[0, [0, 0, 0]], [1, [0, 60, 0]]]}]})");
+    Animator* a = MakeRig(R"({"states": [{"name": "Swing", "clip": "swing"}],
+      "layers": [{"name": "Sway", "weight": 1, "states": [{"name": "Sway", "clip": "sway"}]}]})");
+    SceneObject* leg = engine.CreateObject("Leg");
+    leg->transform().SetParent(&rig->transform(), false);
+    auto* values = arm->AddComponent<AnimTestValues>();
+    Step(15);
+    ASSERT_GT(ArmX(), 0.1f);
+    ASSERT_GT(values->amount, 0.1f);
+
+    if (kill == Kill::ArmObject) engine.Destroy(arm);
+    if (kill == Kill::ArmValues) engine.Destroy(values);
+    Step();  // destroyed at the end of this frame; the next one takes the offset away first
+    Quaternion before = leg->transform().localRotation();
+    Step(15);
+    EXPECT_GT(Quaternion::Angle(before, leg->transform().localRotation()), 10.0f) << "the leg stopped";
+    if (kill != Kill::ArmObject) {
+      EXPECT_GT(ArmX(), 0.4f) << "the arm's position stopped";
+    }
+    if (kill == Kill::Nothing) {
+      EXPECT_GT(values->amount, 0.4f);
+    }
+    a->SetEnabled(false);  // takes offsets away from what is left
+    if (kill != Kill::ArmObject) {
+      EXPECT_NEAR(Quaternion::Angle(arm->transform().localRotation(), Quaternion::Identity()), 0.0f, 1e-3f);
+    }
+    EXPECT_FALSE(Logged("Warning"));
+  }
+}
+
 }  // namespace
 }  // namespace fl::test

@@ -91,6 +91,27 @@ TEST_F(NullMixer, PitchScalesHowFastTheClipRuns) {
   EXPECT_DOUBLE_EQ(Events(AudioEventKind::End).at(0).dspTime, 0.25 + 1.0 + 1.0);
 }
 
+// Per-source calls act on that source's sounds only, also after finished sounds of others were
+// cleared out from between them.
+TEST_F(NullMixer, PlayPitchAndStopReachOnlyTheirOwnSourceAfterOthersFinished) {
+  AudioSourceId a = mixer->CreateSource("a"), b = mixer->CreateSource("b"), c = mixer->CreateSource("c");
+  mixer->Play(a, quarter);
+  mixer->Play(b, oneSecond);
+  mixer->Play(c, oneSecond);
+  Run(0.375);  // a's quarter is over
+  mixer->Play(c, oneSecond);  // cuts c's first sound; both finished records are cleared out
+  AudioSourceSettings fast;
+  fast.pitch = 2;
+  mixer->SetSource(b, fast);
+  Run(0.125);
+  EXPECT_DOUBLE_EQ(mixer->Time(b), 0.375 + 0.25);
+  EXPECT_DOUBLE_EQ(mixer->Time(c), 0.125);
+  mixer->Stop(b);
+  EXPECT_FALSE(mixer->IsPlaying(b));
+  EXPECT_TRUE(mixer->IsPlaying(c));
+  EXPECT_EQ(mixer->Playbacks(c).size(), 1u);
+}
+
 TEST_F(NullMixer, ALoopingClipWrapsUntilLoopingIsSwitchedOff) {
   AudioSourceId s = mixer->CreateSource();
   AudioSourceSettings looping;

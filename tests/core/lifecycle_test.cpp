@@ -162,6 +162,39 @@ TEST_F(LifecycleTest, DestroyTakesEffectAtTheEndOfTheFrameAndRefsTurnNull) {
   EXPECT_EQ(Take(), (std::vector<std::string>{"child:Disable", "child:Destroy"}));
 }
 
+// Raw pointers kept beside Refs are checked again only when the destruction count moved: it must
+// move by the time a Ref reads dead, for objects, components and detached trees alike, and stay
+// put in frames that destroy nothing.
+TEST_F(LifecycleTest, DestructionCountMovesOnceTheDeadAreMarked) {
+  SceneObject* o = engine.CreateObject("Doomed");
+  auto* part = AddRecorder(engine.CreateObject("Holder"), "part");
+  SceneObject* detached = engine.CreateDetachedObject("Template");
+  Step();
+  uint64_t count = engine.destructionCount();
+  Step(3);
+  EXPECT_EQ(engine.destructionCount(), count) << "nothing was destroyed";
+
+  Ref<SceneObject> objectRef(o);
+  engine.Destroy(o);
+  EXPECT_EQ(engine.destructionCount(), count) << "the object lives until the frame ends";
+  Step();
+  EXPECT_FALSE(objectRef);
+  EXPECT_GT(engine.destructionCount(), count);
+
+  count = engine.destructionCount();
+  Ref<Recorder> partRef(part);
+  engine.Destroy(part);
+  Step();
+  EXPECT_FALSE(partRef);
+  EXPECT_GT(engine.destructionCount(), count);
+
+  count = engine.destructionCount();
+  Ref<SceneObject> detachedRef(detached);
+  engine.DestroyDetached(detached);
+  EXPECT_FALSE(detachedRef);
+  EXPECT_GT(engine.destructionCount(), count);
+}
+
 TEST_F(LifecycleTest, DelayedDestroyWaitsGameTime) {
   SceneObject* o = engine.CreateObject("Shell");
   Ref<SceneObject> ref(o);
