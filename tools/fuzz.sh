@@ -17,7 +17,7 @@ fl_ensure_packages
 
 seconds="${FL_FUZZ_SECONDS:-20}"
 runs=""
-targets=(fuzz_scene fuzz_script fuzz_recording fuzz_bindings fuzz_prefs)
+targets=(fuzz_scene fuzz_script fuzz_recording fuzz_bindings fuzz_prefs fuzz_mesh)
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs="$2"; shift 2 ;;
@@ -49,6 +49,7 @@ perl -0777 -ne 'while (/R"\((.*?)\)"/sg) { my $b = $1;
 seed fuzz_recording fuzz/seeds/recording/*
 seed fuzz_bindings content/input/bindings.json
 seed fuzz_prefs fuzz/seeds/prefs/*
+seed fuzz_mesh content/meshes/*.json
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

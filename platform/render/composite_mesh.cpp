@@ -4,13 +4,16 @@
 #include <filesystem>
 
 #include "platform/core/registry.h"
-#include "platform/core/scene.h"
-#include "platform/render/render.h"
 
 namespace fl {
-namespace {
 
-constexpr std::string_view kPrimitiveNames[] = {"Cube", "Sphere", "Capsule", "Cylinder", "Plane", "Quad"};
+bool IsPrimitiveMeshName(std::string_view name) {
+  for (std::string_view known : {"Cube", "Sphere", "Capsule", "Cylinder", "Plane", "Quad"})
+    if (name == known) return true;
+  return false;
+}
+
+namespace {
 
 bool WithinExtent(Vector3 v) {
   auto ok = [](float f) { return std::isfinite(f) && std::fabs(f) <= kMaxCompositeMeshExtent; };
@@ -109,34 +112,6 @@ bool CompositeMeshFromValue(const Value& desc, const PrimitiveMeshes& primitives
   }
   out = std::move(merged);
   return true;
-}
-
-std::shared_ptr<Mesh> RenderSystem::LoadMeshAsset(Engine& engine, const std::string& name, std::string& error) {
-  if (auto mesh = FindMesh(name)) return mesh;
-  if (!IsValidAssetName(name)) {
-    error = "bad mesh name \"" + name + "\" (a plain file name under meshes/)";
-    return nullptr;
-  }
-  std::string path = engine.scenes().contentRoot() + "/meshes/" + name + ".json";
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    error = "unknown mesh \"" + name + "\" (the primitives are Cube, Sphere, Capsule, Cylinder, Plane, Quad; no " +
-            path + ")";
-    return nullptr;
-  }
-  const Value* desc = engine.scenes().ReadFile(path, error);
-  if (!desc) return nullptr;
-  auto primitives = [this](std::string_view primitive) -> const MeshData* {
-    for (std::string_view known : kPrimitiveNames)
-      if (primitive == known) return &FindMesh(known)->data();
-    return nullptr;
-  };
-  MeshData data;
-  if (!CompositeMeshFromValue(*desc, primitives, data, error)) {
-    error = path + ": " + error;
-    return nullptr;
-  }
-  return RegisterMesh(name, std::move(data));
 }
 
 }  // namespace fl

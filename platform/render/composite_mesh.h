@@ -29,6 +29,9 @@ namespace fl {
 constexpr size_t kMaxCompositeMeshParts = 256;
 constexpr float kMaxCompositeMeshExtent = 1000;  // metres, for positions and scales
 
+// True for the names of the built-in primitives (Cube, Sphere, Capsule, Cylinder, Plane, Quad).
+bool IsPrimitiveMeshName(std::string_view name);
+
 // The unit mesh of a primitive by name, or nullptr for an unknown name.
 using PrimitiveMeshes = std::function<const MeshData*(std::string_view name)>;
 

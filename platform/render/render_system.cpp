@@ -14,6 +14,7 @@
 #include "platform/render/backend/device.h"
 #include "platform/render/backend/frame_builder.h"
 #include "platform/render/camera.h"
+#include "platform/render/composite_mesh.h"
 #include "platform/render/image/image_io.h"
 #include "platform/render/light.h"
 #include "platform/render/render.h"
@@ -543,6 +544,32 @@ std::unique_ptr<RenderSystem> CreateRenderSystem(RenderBackend backend, const Wi
       backend == RenderBackend::GL ? CreateGlDevice(window) : CreateNullDevice(window);
   if (!device) return nullptr;
   return std::make_unique<RenderSystem>(backend, std::move(device), window);
+}
+
+std::shared_ptr<Mesh> RenderSystem::LoadMeshAsset(Engine& engine, const std::string& name, std::string& error) {
+  if (auto mesh = FindMesh(name)) return mesh;
+  if (!IsValidAssetName(name)) {
+    error = "bad mesh name \"" + name + "\" (a plain file name under meshes/)";
+    return nullptr;
+  }
+  std::string path = engine.scenes().contentRoot() + "/meshes/" + name + ".json";
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    error = "unknown mesh \"" + name + "\" (the primitives are Cube, Sphere, Capsule, Cylinder, Plane, Quad; no " +
+            path + ")";
+    return nullptr;
+  }
+  const Value* desc = engine.scenes().ReadFile(path, error);
+  if (!desc) return nullptr;
+  auto primitives = [this](std::string_view primitive) -> const MeshData* {
+    return IsPrimitiveMeshName(primitive) ? &FindMesh(primitive)->data() : nullptr;
+  };
+  MeshData data;
+  if (!CompositeMeshFromValue(*desc, primitives, data, error)) {
+    error = path + ": " + error;
+    return nullptr;
+  }
+  return RegisterMesh(name, std::move(data));
 }
 
 }  // namespace fl
