@@ -114,7 +114,8 @@ void InputControl::Poll(const fl::Input& input) {
   lookX = touch.GetAxis("Mouse X") + lookInput.x;
   lookY = touch.GetAxis("Mouse Y") + lookInput.y;
 
-  bool fireActive = touch.GetAxisRaw("Xbox R Trigger") > 0.1f || touch.GetButton("Fire");
+  // A click that began and ended between two frames (a slow frame) still pulls the trigger once.
+  bool fireActive = touch.GetAxisRaw("Xbox R Trigger") > 0.1f || touch.GetButton("Fire") || touch.GetButtonDown("Fire");
   if (!AutoShoot) fireHold = fireActive;
   zoomHold = touch.GetAxisRaw("Xbox L Trigger") > 0.1f || touch.GetButton("Zoom");
   mouseWheel = input.GetAxis("Mouse Scroll Wheel");

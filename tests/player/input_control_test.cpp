@@ -115,6 +115,21 @@ TEST_F(InputControlTest, FireAndZoomFollowTheButtonsAndTriggers) {
   EXPECT_TRUE(controls->fireHold);
 }
 
+// On a slow frame a quick click can begin and end between two polls: it still fires that frame.
+TEST_F(InputControlTest, AClickWithinOneFrameHoldsTheTriggerForThatFrame) {
+  input->RequestMouseCapture(true);
+  Frame();
+  ASSERT_TRUE(input->mouseCaptured());
+  input->Inject(DeviceEvent::Press("Mouse Left"));
+  input->Inject(DeviceEvent::Release("Mouse Left"));
+  Frame();
+  EXPECT_TRUE(controls->firePress);
+  EXPECT_TRUE(controls->fireHold);
+  Frame();
+  EXPECT_FALSE(controls->firePress);
+  EXPECT_FALSE(controls->fireHold);
+}
+
 TEST_F(InputControlTest, AutoFireModeLeavesFireHoldToTheTargetTest) {
   controls->autofire();
   EXPECT_TRUE(controls->AutoShoot);
