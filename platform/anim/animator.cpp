@@ -168,9 +168,10 @@ struct Animator::Runtime {
   uint64_t checkedDestructions = 0;  // Engine::destructionCount() when `channels` were last checked
   bool bound = false;
   bool needsReset = true;
-  // Culling: the renderers on and below the object (looked up at binding) join one visibility
-  // group, which the render system stamps when it draws any of them; those already in another
-  // watched group (a nested animator's) are asked one by one, the last one found visible first.
+  // Culling: the renderers on and below the object (looked up at the first culled evaluation after
+  // binding) join one visibility group, which the render system stamps when it draws any of them;
+  // those already in another watched group (a nested animator's) are asked one by one, the last
+  // one found visible first.
   std::shared_ptr<VisibilityGroup> seenGroup;
   std::vector<Ref<Renderer>> renderers;
   RenderSystem* renderSystem = nullptr;
@@ -396,6 +397,15 @@ bool Animator::isCulled() const { return rt_->culled; }
 
 bool Animator::SeenLastFrame() {
   Runtime& rt = *rt_;
+  if (!rt.seenGroup) {
+    // First culled evaluation since binding: the renderers on and below the object join one group
+    // (animators that always animate watch nothing, so the render pass stamps nothing for them).
+    rt.seenGroup = std::make_shared<VisibilityGroup>();
+    for (Renderer* r : object().GetComponentsInChildren<Renderer>(true))
+      if (!r->JoinVisibilityGroup(rt.seenGroup)) rt.renderers.emplace_back(r);
+    rt.renderSystem = engine().Find<RenderSystem>();
+    rt.lastSeenRenderer = 0;
+  }
   if (!rt.renderSystem || !rt.renderSystem->lastFrameHadCamera()) return true;
   if (rt.seenGroup && rt.renderSystem->DrewLastFrame(*rt.seenGroup)) return true;
   size_t n = rt.renderers.size();
@@ -730,13 +740,8 @@ class Evaluator {
       L.inMaskCulled = L.inMask;
       for (size_t c = 0; c < n; ++c) L.inMaskCulled[c] = L.inMask[c] && rt.channels[c].keptWhenCulled;
     }
-    rt.LeaveVisibilityGroup();
-    rt.seenGroup = std::make_shared<VisibilityGroup>();
+    rt.LeaveVisibilityGroup();  // the renderers are looked up again by the next culled evaluation
     rt.renderers.clear();
-    for (Renderer* r : a_.object().GetComponentsInChildren<Renderer>(true))
-      if (!r->JoinVisibilityGroup(rt.seenGroup)) rt.renderers.emplace_back(r);
-    rt.renderSystem = a_.engine().Find<RenderSystem>();
-    rt.lastSeenRenderer = 0;
     rt.value.assign(n, Key{});
     rt.layerValue.assign(n, Key{});
     rt.touched.assign(n, 0);
