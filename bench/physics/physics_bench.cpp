@@ -216,6 +216,9 @@ std::unique_ptr<World> MakeBoxField() {
   return w;
 }
 
+// Where a walker circling `centre` (2.5 m round) stands at angle `a` (radians).
+Vector3 OnWalkCircle(Vector3 centre, float a) { return centre + Vector3{std::cos(a) * 2.5f, 0, std::sin(a) * 2.5f}; }
+
 // N kinematic NPC capsules walking in circles between the boxes, moved every step.
 void BM_StepKinematicCapsules(benchmark::State& state) {
   auto world = MakeBoxField();
@@ -245,7 +248,7 @@ void BM_StepKinematicCapsules(benchmark::State& state) {
     t += dt;
     for (int k = 0; k < n; ++k) {
       float a = t * 0.5f + float(k);
-      Vector3 p = centres[size_t(k)] + Vector3{std::cos(a) * 2.5f, 0, std::sin(a) * 2.5f};
+      Vector3 p = OnWalkCircle(centres[size_t(k)], a);
       world->SetBodyPose(bodies[size_t(k)], {p, Quaternion::AngleAxis(a * kRad2Deg, Vector3::Up())});
     }
     world->Step(dt);
@@ -309,7 +312,7 @@ void BM_StepSoldierParts(benchmark::State& state) {
     for (int k = 0; k < n; ++k) {
       float a = t * 0.5f + float(k);
       Quaternion facing = Quaternion::AngleAxis(a * kRad2Deg, Vector3::Up());
-      Vector3 feet = centres[size_t(k)] + Vector3{std::cos(a) * 2.5f, 0, std::sin(a) * 2.5f};
+      Vector3 feet = OnWalkCircle(centres[size_t(k)], a);
       for (int j = 0; j < 7; ++j) {
         float swing = 20.0f * std::sin(t * 8.0f + float(j));  // limbs swing, the trunk sways
         size_t index = size_t(k) * 7 + size_t(j);
@@ -429,7 +432,7 @@ void BM_EngineKinematicCapsules(benchmark::State& state) {
     for (int k = 0; k < n; ++k) {
       float a = t * 0.5f + float(k);
       npcs[size_t(k)]->transform().SetPositionAndRotation(
-          centres[size_t(k)] + Vector3{std::cos(a) * 2.5f, 0, std::sin(a) * 2.5f},
+          OnWalkCircle(centres[size_t(k)], a),
           Quaternion::AngleAxis(a * kRad2Deg, Vector3::Up()));
     }
     engine.Frame(dt);

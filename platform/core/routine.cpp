@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/engine.h"
+#include "platform/core/free_lists.h"
 
 namespace fl {
 namespace {
@@ -13,22 +14,8 @@ namespace {
 constexpr std::size_t kBlockGranule = 64;
 constexpr std::size_t kBlockClasses = 33;  // up to 32 granules, 2 KB
 
-struct FreeBlock {
-  FreeBlock* next;
-};
-
-struct BlockLists {
-  FreeBlock* heads[kBlockClasses] = {};
-  ~BlockLists();
-};
-thread_local BlockLists tBlockLists;
-thread_local bool tBlockListsGone = false;
-
-BlockLists::~BlockLists() {
-  tBlockListsGone = true;
-  for (FreeBlock*& head : heads)
-    while (head) ::operator delete(std::exchange(head, head->next));
-}
+void ReleaseBlock(void* block) { ::operator delete(block); }
+using BlockLists = ThreadFreeLists<kBlockClasses, ReleaseBlock>;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kRecycleBlocks = false;
@@ -58,25 +45,15 @@ struct RoutineBlockAllocator {
 void* AllocateRoutineBlock(std::size_t size) {
   std::size_t c = BlockClass(size);
   if (!kRecycleBlocks || c >= kBlockClasses) return ::operator new(size);
+  if (void* b = BlockLists::Pop(c)) return b;
   // Always the class's full size, so that any thread's list may take the block back.
-  if (tBlockListsGone) return ::operator new(c * kBlockGranule);
-  if (FreeBlock* b = tBlockLists.heads[c]) {
-    tBlockLists.heads[c] = b->next;
-    return b;
-  }
   return ::operator new(c * kBlockGranule);
 }
 
 void FreeRoutineBlock(void* block, std::size_t size) {
   if (!block) return;
   std::size_t c = BlockClass(size);
-  if (!kRecycleBlocks || c >= kBlockClasses || tBlockListsGone) {
-    ::operator delete(block);
-    return;
-  }
-  auto* b = static_cast<FreeBlock*>(block);
-  b->next = tBlockLists.heads[c];
-  tBlockLists.heads[c] = b;
+  if (!kRecycleBlocks || c >= kBlockClasses || !BlockLists::Push(c, block)) ::operator delete(block);
 }
 
 std::shared_ptr<RoutineState> NewRoutineState() {

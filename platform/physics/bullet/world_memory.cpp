@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/core/free_lists.h"
 #include "platform/physics/bullet/world_internal.h"
 
 namespace fl::phys {
@@ -30,25 +31,8 @@ constexpr bool kRecycle = true;
 
 std::atomic<long long> gHeapBlocks{0};
 
-struct FreeBlock {
-  FreeBlock* next;
-};
-
-struct BlockLists {
-  FreeBlock* heads[kMaxShift + 1] = {};
-  ~BlockLists();
-};
-thread_local BlockLists tLists;
-thread_local bool tListsGone = false;
-
-BlockLists::~BlockLists() {
-  tListsGone = true;
-  for (FreeBlock*& head : heads)
-    while (FreeBlock* b = head) {
-      head = b->next;
-      std::free(reinterpret_cast<char*>(b) - kHeader);
-    }
-}
+void ReleaseBlock(void* block) { std::free(static_cast<char*>(block) - kHeader); }
+using BlockLists = ThreadFreeLists<kMaxShift + 1, ReleaseBlock>;
 
 int SizeClass(std::size_t size) {
   for (int shift = kMinShift; shift <= kMaxShift; ++shift)
@@ -58,12 +42,8 @@ int SizeClass(std::size_t size) {
 
 void* AllocateBlock(std::size_t size) {
   int c = kRecycle ? SizeClass(size) : -1;
-  if (c >= 0 && !tListsGone) {
-    if (FreeBlock* b = tLists.heads[c]) {
-      tLists.heads[c] = b->next;
-      return b;
-    }
-  }
+  if (c >= 0)
+    if (void* b = BlockLists::Pop(static_cast<std::size_t>(c))) return b;
   std::size_t payload = c >= 0 ? std::size_t(1) << c : size;
   auto* raw = static_cast<char*>(std::malloc(payload + kHeader));
   if (!raw) return nullptr;
@@ -76,13 +56,7 @@ void FreeBlockOf(void* block) {
   if (!block) return;
   char* raw = static_cast<char*>(block) - kHeader;
   uint32_t c = *reinterpret_cast<uint32_t*>(raw);
-  if (c == kUnpooled || tListsGone) {
-    std::free(raw);
-    return;
-  }
-  auto* b = static_cast<FreeBlock*>(block);
-  b->next = tLists.heads[c];
-  tLists.heads[c] = b;
+  if (c == kUnpooled || !BlockLists::Push(c, block)) std::free(raw);
 }
 
 // At start-up, before any Bullet object exists: a block must be freed by the hook that made it.
