@@ -52,7 +52,8 @@ bool ReadKeyValue(AssetReader& r, const Value& v, std::string_view place, TrackP
     case TrackProperty::Rotation: {
       if (nums.size() != 3)
         return r.Fail(place, "a rotation key holds Euler degrees [pitch, yaw, roll], got " + v.ToJson());
-      Quaternion q = Quaternion::Euler(nums[0], nums[1], nums[2]);
+      // Normalised once here: a key the animator plays as it is goes to the bone as it is.
+      Quaternion q = Quaternion::Normalize(Quaternion::Euler(nums[0], nums[1], nums[2]));
       out = {q.x, q.y, q.z, q.w};
       return true;
     }

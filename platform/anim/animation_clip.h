@@ -11,8 +11,9 @@
 //   its bone map. Targets are resolved per animator when it binds, not here.
 // - Times are clip seconds, 0..length. Keys of a track are in non-decreasing time order; before the
 //   first key a track holds the first value, after the last key the last value. Rotation keys are
-//   written as Euler degrees and held as quaternions; between two keys rotation is slerped along
-//   the shorter arc, so successive keys must be less than 180 degrees apart.
+//   written as Euler degrees and held as unit quaternions; between two keys rotation is slerped
+//   along the shorter arc, so successive keys must be less than 180 degrees apart. Every rotation
+//   Sample returns is unit length (a key, or a normalised slerp).
 // - Interpolation per track: "linear", "smooth" (eases out of and into every key) or "step" (holds
 //   a key's value until the next key).
 // - Absolute clips set the value outright. Additive clips hold offsets: a position key is added to

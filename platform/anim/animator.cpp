@@ -186,6 +186,7 @@ struct Animator::Runtime {
   // Scratch buffers of one evaluation.
   std::vector<Key> value, layerValue;
   std::vector<char> touched, layerHas;
+  std::vector<Transform*> pendingSubtrees;  // the pose pass's batch of written transforms
 
   ~Runtime() { LeaveVisibilityGroup(); }
   void LeaveVisibilityGroup() {
@@ -232,18 +233,32 @@ Key ReadChannel(const Runtime::Channel& c) {
   return {};
 }
 
-void WriteChannel(Runtime::Channel& c, const Key& v) {
+// With a batch (the pose pass), transform values go through it and a rotation is stored as it
+// is: everything the pass writes is unit length already (keys, slerps, the rest pose, normalised
+// compositions). A field is written directly, after the batch has marked what it wrote, since a
+// field's setter may read any pose.
+void WriteChannel(Runtime::Channel& c, const Key& v, Transform::LocalPoseBatch* batch = nullptr) {
   SceneObject* o = c.target;
   if (!o) return;
   if (ReadChannel(c) == v) return;  // no needless pose versions
   Transform& t = o->transform();
   switch (c.property) {
-    case TrackProperty::Position: t.SetLocalPosition(V(v)); break;
-    case TrackProperty::Rotation: t.SetLocalRotation(Q(v)); break;
-    case TrackProperty::Scale: t.SetLocalScale(V(v)); break;
+    case TrackProperty::Position:
+      if (batch) batch->SetLocalPosition(t, V(v));
+      else t.SetLocalPosition(V(v));
+      break;
+    case TrackProperty::Rotation:
+      if (batch) batch->SetLocalUnitRotation(t, Q(v));
+      else t.SetLocalRotation(Q(v));
+      break;
+    case TrackProperty::Scale:
+      if (batch) batch->SetLocalScale(t, V(v));
+      else t.SetLocalScale(V(v));
+      break;
     case TrackProperty::Field: {
       Component* comp = c.component;
       if (!comp) return;
+      if (batch) batch->Commit();
       if (c.field->setFloats && c.field->floatCount == c.width) {
         // A vector field of the channel's width, set as its codec would set it, without a Value.
         c.field->setFloats(comp, v.data());
@@ -767,14 +782,15 @@ class Evaluator {
     }
     for (size_t li = 0; li < rt.layers.size(); ++li)
       PoseLayer(li, culled ? rt.layers[li].inMaskCulled : rt.layers[li].inMask);
+    Transform::LocalPoseBatch batch(rt.pendingSubtrees);
     for (size_t c = 0; c < n; ++c) {
       Runtime::Channel& ch = rt.channels[c];
       if (!ch.target || (culled && !ch.keptWhenCulled)) continue;
       if (ch.owned) {
-        WriteChannel(ch, rt.value[c]);
+        WriteChannel(ch, rt.value[c], &batch);
       } else if (rt.touched[c]) {
         Key code = ReadChannel(ch);
-        WriteChannel(ch, Compose(ch.property, code, rt.value[c]));
+        WriteChannel(ch, Compose(ch.property, code, rt.value[c]), &batch);
         ch.base = code;
         ch.applied = ReadChannel(ch);
         ch.hasApplied = true;

@@ -81,12 +81,6 @@ Quaternion Quaternion::Euler(float x, float y, float z) {
   return AngleAxis(y, Vector3::Up()) * AngleAxis(x, Vector3::Right()) * AngleAxis(z, Vector3::Forward());
 }
 
-Quaternion Quaternion::Normalize(Quaternion q) {
-  float m = std::sqrt(Dot(q, q));
-  if (m < kEpsilon) return Identity();
-  return {q.x / m, q.y / m, q.z / m, q.w / m};
-}
-
 Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 up) {
   Vector3 f = forward.Normalized();
   if (f.SqrMagnitude() < 0.5f) return Identity();
@@ -149,8 +143,8 @@ Quaternion Quaternion::SlerpUnclamped(Quaternion a, Quaternion b, float t) {
                       a.w + (b.w - a.w) * t});
   }
   float theta = std::acos(d);
-  float s = std::sin(theta);
-  float wa = std::sin((1 - t) * theta) / s, wb = std::sin(t * theta) / s;
+  float inv = 1.0f / std::sin(theta);
+  float wa = std::sin((1 - t) * theta) * inv, wb = std::sin(t * theta) * inv;
   return Normalize({a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb});
 }
 

@@ -126,6 +126,7 @@ struct Quaternion {
   static Quaternion LookRotation(Vector3 forward, Vector3 up = Vector3::Up());
   static Quaternion FromToRotation(Vector3 from, Vector3 to);
   static Quaternion Inverse(Quaternion q) { return {-q.x, -q.y, -q.z, q.w}; }
+  // Unit length (one square root and a reciprocal multiply); Identity for a near-zero quaternion.
   static Quaternion Normalize(Quaternion q);
   static float Dot(Quaternion a, Quaternion b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
   // Angle in degrees between two rotations, 0..180.
@@ -144,6 +145,13 @@ struct Quaternion {
   }
   Vector3 operator*(Vector3 v) const;
 };
+
+inline Quaternion Quaternion::Normalize(Quaternion q) {
+  float m = std::sqrt(Dot(q, q));
+  if (m < kEpsilon) return Identity();
+  float inv = 1.0f / m;
+  return {q.x * inv, q.y * inv, q.z * inv, q.w * inv};
+}
 
 // Column-major 4x4 matrix, m[column][row]; transforms column vectors (M * v).
 struct Matrix4x4 {

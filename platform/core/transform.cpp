@@ -33,6 +33,38 @@ void Transform::LocalChanged() {
   for (Transform* c : children_) c->MarkDirty();
 }
 
+// A batched write marks only the written transform; its children wait for Commit(), which walks
+// them as LocalChanged would have (a transform already out of date has only out-of-date
+// descendants, so it needs no walk now either).
+void Transform::LocalPoseBatch::Changed(Transform& t) {
+  t.localDirty_ = true;
+  t.version_ = NextVersion();
+  if (t.dirty_) return;
+  t.dirty_ = true;
+  if (!t.children_.empty()) pending_.push_back(&t);
+}
+
+void Transform::LocalPoseBatch::SetLocalPosition(Transform& t, Vector3 p) {
+  t.localPosition_ = p;
+  Changed(t);
+}
+
+void Transform::LocalPoseBatch::SetLocalUnitRotation(Transform& t, Quaternion unit) {
+  t.localRotation_ = unit;
+  Changed(t);
+}
+
+void Transform::LocalPoseBatch::SetLocalScale(Transform& t, Vector3 s) {
+  t.localScale_ = s;
+  Changed(t);
+}
+
+void Transform::LocalPoseBatch::Commit() {
+  for (Transform* t : pending_)
+    for (Transform* c : t->children_) c->MarkDirty();
+  pending_.clear();
+}
+
 namespace {
 // parent * local for two affine matrices (bottom row 0 0 0 1): the same sums, term by term, as the
 // general product, without the terms that are exactly zero, so the result is bit for bit the same.

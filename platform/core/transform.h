@@ -81,6 +81,29 @@ class Transform {
   int GetSiblingIndex() const;
   void SetParent(Transform* newParent, bool keepWorldPose = true);
 
+  // Local writes to many transforms of one tree at once (an animator's pose pass). Each Set*
+  // changes the value and the transform's version as the Transform setters do, but leaves the
+  // descendants to Commit(), which marks the written transforms' subtrees out of date in one pass,
+  // stopping as always at transforms already out of date. Until Commit() (the destructor commits)
+  // no world pose or version below a written transform may be read, and no transform of the tree
+  // may be reparented. The rotation must already be unit length: it is stored as given.
+  // `pending` is the caller's scratch list (kept to save allocations); it is cleared by Commit().
+  class LocalPoseBatch {
+   public:
+    explicit LocalPoseBatch(std::vector<Transform*>& pending) : pending_(pending) { pending_.clear(); }
+    LocalPoseBatch(const LocalPoseBatch&) = delete;
+    LocalPoseBatch& operator=(const LocalPoseBatch&) = delete;
+    ~LocalPoseBatch() { Commit(); }
+    void SetLocalPosition(Transform& t, Vector3 p);
+    void SetLocalUnitRotation(Transform& t, Quaternion unit);
+    void SetLocalScale(Transform& t, Vector3 s);
+    void Commit();
+
+   private:
+    void Changed(Transform& t);
+    std::vector<Transform*>& pending_;
+  };
+
   // Asks the memory for what a world-pose read touches (the parent link, the flags, the cached
   // matrices) without waiting for it. Always inlined: a call to a function that only prefetches
   // counts as free of effects to the optimiser, which drops it.
