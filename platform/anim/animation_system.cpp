@@ -57,12 +57,14 @@ void AnimationSystem::Add(Animator& animator) {
   for (auto& a : animators_)
     if (a.get() == &animator) return;
   animators_.emplace_back(&animator);
+  ahead_.push_back(&animator);
 }
 
 void AnimationSystem::Remove(Animator& animator) {
-  for (auto& a : animators_)
-    if (a.get() == &animator) {
-      a.reset();
+  for (size_t i = 0; i < animators_.size(); ++i)
+    if (animators_[i].get() == &animator || ahead_[i] == &animator) {
+      animators_[i].reset();
+      ahead_[i] = nullptr;
       dirty_ = true;
     }
 }
@@ -84,14 +86,38 @@ void AnimationSystem::OnLateFrame(Engine& engine) {
   const Time& time = engine.time();
   // Animators enabled by an event or listener during this loop wait for the next frame.
   size_t count = animators_.size();
+  // Each evaluation waits mostly for memory (the animator, its runtime, their arrays, the bones):
+  // the records of the animators a few places ahead are asked for in five stages, each reading
+  // what the one before brought in.
+  constexpr size_t kSelfAhead = 12, kRuntimeAhead = 8, kArraysAhead = 4, kBonesAhead = 2, kTracksAhead = 1;
+  for (size_t i = 0; i < kSelfAhead && i < count; ++i)
+    if (Animator* n = ahead_[i]) n->PrefetchSelf();
   for (size_t i = 0; i < count; ++i) {
+    if (i + kSelfAhead < count)
+      if (Animator* n = ahead_[i + kSelfAhead]) n->PrefetchSelf();
+    if (i + kRuntimeAhead < count)
+      if (Animator* n = ahead_[i + kRuntimeAhead]) n->PrefetchForEvaluate(0);
+    if (i + kArraysAhead < count)
+      if (Animator* n = ahead_[i + kArraysAhead]) n->PrefetchForEvaluate(1);
+    if (i + kBonesAhead < count)
+      if (Animator* n = ahead_[i + kBonesAhead]) n->PrefetchForEvaluate(2);
+    if (i + kTracksAhead < count)
+      if (Animator* n = ahead_[i + kTracksAhead]) n->PrefetchForEvaluate(3);
     Animator* a = animators_[i].get();
     if (!a || !a->isActiveAndEnabled()) continue;
     float dt = a->updateMode == AnimatorUpdateMode::UnscaledTime ? time.unscaledDeltaTime : time.deltaTime;
     a->Evaluate(dt * a->speed);
   }
   if (dirty_) {
-    std::erase_if(animators_, [](const Ref<Animator>& a) { return !a; });
+    size_t kept = 0;
+    for (size_t i = 0; i < animators_.size(); ++i) {
+      if (!animators_[i] || !ahead_[i]) continue;
+      animators_[kept] = std::move(animators_[i]);
+      ahead_[kept] = ahead_[i];
+      ++kept;
+    }
+    animators_.resize(kept);
+    ahead_.resize(kept);
     dirty_ = false;
   }
 }

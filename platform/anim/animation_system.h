@@ -54,6 +54,10 @@ class AnimationSystem : public Subsystem {
  private:
   Engine& engine_;
   std::vector<Ref<Animator>> animators_;
+  // Parallel to animators_: the same animators as plain pointers, null from Remove on, so the pass
+  // can ask for the next ones' records ahead without a life check (a listed animator is enabled,
+  // hence alive).
+  std::vector<Animator*> ahead_;
   std::vector<Ref<Animator>> offsetHolders_;
   bool dirty_ = false;
 };

@@ -119,18 +119,19 @@ struct Animator::Runtime {
   // One animated property of one target. The raw pointers are what evaluation uses; they are
   // checked against the Refs in `lives` whenever the engine destroyed something (CheckTargets) and
   // are null once their target is gone.
+  // What every pose pass reads comes first (target, property, flags, rest: the first 40 bytes).
   struct Channel {
     SceneObject* target = nullptr;
-    Component* component = nullptr;
-    const FieldInfo* field = nullptr;
     TrackProperty property = TrackProperty::Position;
     int width = 3;
-    Key rest{};  // owned: the value before animation
-    Key base{};  // code-driven: what code had set under the last applied offset
-    Key applied{};
     bool owned = false;  // set outright by the animator (some absolute clip animates it)
     bool hasApplied = false;
     bool keptWhenCulled = false;  // the animator's own object, or a field: posed while culled too
+    Key rest{};  // owned: the value before animation
+    Component* component = nullptr;
+    const FieldInfo* field = nullptr;
+    Key base{};  // code-driven: what code had set under the last applied offset
+    Key applied{};
   };
   // A state's effective clip and length for this animator (overrides applied) and its tracks' channels.
   struct StateInfo {
@@ -288,6 +289,58 @@ float SampleTime(const Runtime::StateInfo& s, bool loop, double stateTime) {
 }
 
 }  // namespace
+
+// ---- Prefetching ---------------------------------------------------------------------------------
+
+namespace {
+[[gnu::always_inline]] inline void PrefetchRange(const void* first, size_t bytes) {
+  const char* p = static_cast<const char*>(first);
+  for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at);
+  if (bytes > 0) __builtin_prefetch(p + bytes - 1);
+}
+}  // namespace
+
+void Animator::PrefetchForEvaluate(int stage) const {
+  const Runtime& rt = *rt_;
+  switch (stage) {
+    case 0:
+      // The runtime record and the life token the system's Ref checks.
+      PrefetchRange(&rt, sizeof rt);
+      __builtin_prefetch(lifeToken().get());
+      __builtin_prefetch(&object());
+      break;
+    case 1:
+      // The arrays the state machine and the blend walk.
+      PrefetchRange(rt.layers.data(), rt.layers.size() * sizeof(Runtime::Layer));
+      PrefetchRange(rt.channels.data(), rt.channels.size() * sizeof(Runtime::Channel));
+      PrefetchRange(rt.value.data(), rt.value.size() * sizeof(Key));
+      PrefetchRange(rt.layerValue.data(), rt.layerValue.size() * sizeof(Key));
+      break;
+    case 2:
+      // The bones' local poses, and the records of the states playing in each layer.
+      for (const Runtime::Channel& c : rt.channels)
+        if (c.target) c.target->transform().PrefetchLocal();
+      for (const Runtime::Layer& L : rt.layers) {
+        for (const Runtime::Playing* p : {&L.current, &L.next}) {
+          if (p->state >= 0 && static_cast<size_t>(p->state) < L.states.size())
+            PrefetchRange(&L.states[static_cast<size_t>(p->state)], sizeof(Runtime::StateInfo));
+          if (!L.inTransition) break;
+        }
+      }
+      break;
+    default:
+      // The playing states' track tables.
+      for (const Runtime::Layer& L : rt.layers) {
+        for (const Runtime::Playing* p : {&L.current, &L.next}) {
+          if (p->state < 0 || static_cast<size_t>(p->state) >= L.states.size()) continue;
+          const Runtime::StateInfo& info = L.states[static_cast<size_t>(p->state)];
+          PrefetchRange(info.channelTrack.data(), info.channelTrack.size() * sizeof(int));
+          if (!L.inTransition) break;
+        }
+      }
+      break;
+  }
+}
 
 // ---- Component ----------------------------------------------------------------------------------
 

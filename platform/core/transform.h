@@ -114,6 +114,13 @@ class Transform {
     __builtin_prefetch(last);
   }
 
+  // The same for what a local-pose write reads and writes (the local values, flags, version and
+  // the child list).
+  [[gnu::always_inline]] void PrefetchLocal() const {
+    __builtin_prefetch(&children_);
+    __builtin_prefetch(&localScale_);
+  }
+
   // Reading the version brings the world pose up to date.
   uint64_t version() const {
     if (dirty_) UpdateWorld();
