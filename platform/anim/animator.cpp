@@ -311,6 +311,7 @@ void Animator::PrefetchForEvaluate(int stage) const {
       break;
     case 1:
       // The arrays the state machine and the blend walk.
+      PrefetchRange(rt.params.data(), rt.params.size() * sizeof(Runtime::ParamValue));
       PrefetchRange(rt.layers.data(), rt.layers.size() * sizeof(Runtime::Layer));
       PrefetchRange(rt.channels.data(), rt.channels.size() * sizeof(Runtime::Channel));
       PrefetchRange(rt.value.data(), rt.value.size() * sizeof(Key));
