@@ -829,6 +829,7 @@ class Evaluator {
   void Pose(bool culled) {
     Runtime& rt = rt_;
     if (culled && !rt.anyKeptWhenCulled) return;
+    if (rt.layers.size() == 1 && !rt.layers[0].inTransition) return PoseOneState(culled);
     size_t n = rt.channels.size();
     for (size_t c = 0; c < n; ++c) {
       rt.value[c] = rt.channels[c].owned ? rt.channels[c].rest : Identity(rt.channels[c].property);
@@ -840,20 +841,55 @@ class Evaluator {
     for (size_t c = 0; c < n; ++c) {
       Runtime::Channel& ch = rt.channels[c];
       if (!ch.target || (culled && !ch.keptWhenCulled)) continue;
-      if (ch.owned) {
-        WriteChannel(ch, rt.value[c], &batch);
-      } else if (rt.touched[c]) {
-        Key code = ReadChannel(ch);
-        WriteChannel(ch, Compose(ch.property, code, rt.value[c]), &batch);
-        ch.base = code;
-        ch.applied = ReadChannel(ch);
-        ch.hasApplied = true;
-        appliedOffsets = true;
-      }
+      if (ch.owned) WriteChannel(ch, rt.value[c], &batch);
+      else if (rt.touched[c]) ApplyOffset(ch, rt.value[c], batch);
     }
   }
 
  private:
+  // Pose for the most common case, one layer playing one state (no cross-fade): the same values as
+  // the general blend (a single entry of weight 1 on a layer of weight 1 is the sample itself), in
+  // one pass over the channels instead of four.
+  void PoseOneState(bool culled) {
+    Runtime& rt = rt_;
+    Runtime::Layer& L = rt.layers[0];
+    const std::vector<char>& mask = culled ? L.inMaskCulled : L.inMask;
+    const Runtime::StateInfo& info = L.states[static_cast<size_t>(L.current.state)];
+    const AnimationClip* clip = info.clip.get();
+    float clipTime = SampleTime(info, StateDef(0, L.current.state).loop, L.current.time);
+    bool additive = clip && clip->additive();
+    Transform::LocalPoseBatch batch(rt.pendingSubtrees);
+    size_t n = rt.channels.size();
+    for (size_t c = 0; c < n; ++c) {
+      Runtime::Channel& ch = rt.channels[c];
+      Key v = ch.owned ? ch.rest : Identity(ch.property);
+      bool animates = false;
+      if (mask[c]) {
+        if (clip && info.channelTrack[c] >= 0) {
+          Key s = clip->tracks()[static_cast<size_t>(info.channelTrack[c])].Sample(clipTime);
+          v = additive ? Compose(ch.property, v, s) : s;
+          animates = true;
+        }
+        L.lastHas[c] = animates;
+        if (animates) L.lastPose[c] = v;
+      }
+      if (!ch.target || (culled && !ch.keptWhenCulled)) continue;
+      if (ch.owned) WriteChannel(ch, v, &batch);
+      else if (animates) ApplyOffset(ch, v, batch);
+    }
+  }
+
+  // A code-driven channel: the offset goes on top of what code left there, and both are kept so
+  // that the next frame can take the offset away again.
+  void ApplyOffset(Runtime::Channel& ch, const Key& offset, Transform::LocalPoseBatch& batch) {
+    Key code = ReadChannel(ch);
+    WriteChannel(ch, Compose(ch.property, code, offset), &batch);
+    ch.base = code;
+    ch.applied = ReadChannel(ch);
+    ch.hasApplied = true;
+    appliedOffsets = true;
+  }
+
   void Warn(const std::string& key, const std::string& message) {
     if (!rt_.warned.insert(key).second) return;
     LogWarning("Animator on " + a_.object().Path() + ": " + message);

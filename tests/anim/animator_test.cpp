@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -592,6 +593,77 @@ TEST_F(AnimTest, DestroyedTargetsAreSkippedWhileTheRestKeepsPlaying) {
       EXPECT_NEAR(Quaternion::Angle(arm->transform().localRotation(), Quaternion::Identity()), 0.0f, 1e-3f);
     }
     EXPECT_FALSE(Logged("Warning"));
+  }
+}
+
+// ---- Pose writes ----------------------------------------------------------------------------------
+
+// A rig with a chain Rig - Arm - Hand - Finger; the finger is never animated.
+class PoseWriteTest : public AnimTest {
+ protected:
+  Animator* MakeChain(std::string_view controllerJson) {
+    Animator* a = MakeRig(controllerJson);
+    hand = engine.CreateObject("Hand");
+    finger = engine.CreateObject("Finger");
+    hand->transform().SetParent(&arm->transform(), false);
+    finger->transform().SetParent(&hand->transform(), false);
+    hand->transform().SetLocalPosition({0, -0.3f, 0});
+    finger->transform().SetLocalPosition({0, -0.1f, 0.05f});
+    return a;
+  }
+  std::vector<uint64_t> Versions() const {
+    return {arm->transform().version(), hand->transform().version(), finger->transform().version()};
+  }
+  static Matrix4x4 Composed(const Transform& t) {
+    Matrix4x4 local = Matrix4x4::TRS(t.localPosition(), t.localRotation(), t.localScale());
+    return t.parent() ? Composed(*t.parent()) * local : local;
+  }
+  SceneObject* hand = nullptr;
+  SceneObject* finger = nullptr;
+};
+
+TEST_F(PoseWriteTest, AHeldPoseWritesNothingAfterTheFirstFrame) {
+  // Angles whose quaternions, as composed from Euler angles, lie a rounding step off unit length.
+  const Vector3 holds[] = {{33, 71, -17}, {-40, 0, 0}, {12, -6, 0}, {0.1f, 179, 3}, {89, 45, 45}};
+  for (size_t h = 0; h < std::size(holds); ++h) {
+    Vector3 e = holds[h];
+    std::string clip = "hold" + std::to_string(h);
+    AddClip(clip, R"({"tracks": [{"path": "Arm", "rotation": [[0, [)" + std::to_string(e.x) + ", " +
+                      std::to_string(e.y) + ", " + std::to_string(e.z) +
+                      R"(]]]}, {"path": "Arm/Hand", "position": [[0, [0, -0.25, 0]]]}]})");
+    MakeChain(R"({"states": [{"name": "Hold", "clip": ")" + clip + R"(", "length": 1, "loop": true}]})");
+    Step();
+    std::vector<uint64_t> posed = Versions();
+    Step(5);
+    EXPECT_EQ(Versions(), posed) << "hold " << e.x << ", " << e.y << ", " << e.z;
+    Quaternion q = arm->transform().localRotation();
+    EXPECT_NEAR(Quaternion::Angle(q, Quaternion::Euler(e)), 0.0f, 0.01f);
+    EXPECT_NEAR(Quaternion::Dot(q, q), 1.0f, 1e-6f);
+  }
+}
+
+TEST_F(PoseWriteTest, MovedBonesMoveEverythingBelowThemWhateverTheirOrder) {
+  // The hand's track comes first: the child is written before its parent in each frame.
+  AddClip("reach", R"({"length": 1, "tracks": [
+    {"path": "Arm/Hand", "rotation": [[0, [0, 0, 0]], [1, [0, 80, 0]]]},
+    {"path": "Arm", "rotation": [[0, [0, 0, 0]], [1, [60, 0, 0]]]},
+    {"path": "Arm", "position": [[0, [0, 0, 0]], [1, [0, 1, 0]]]}]})");
+  MakeChain(R"({"states": [{"name": "Reach", "clip": "reach", "length": 1, "loop": true}]})");
+  std::vector<uint64_t> seen = Versions();
+  for (int frame = 0; frame < 8; ++frame) {
+    // Every other frame the root moves too; in the others the tree was read (so found up to date)
+    // before the animator writes, and only its writes can report the finger's move.
+    if (frame % 2 == 0) rig->transform().SetLocalPosition({0.1f * static_cast<float>(frame), 0, 0});
+    else (void)finger->transform().position();
+    Step();
+    std::vector<uint64_t> now = Versions();
+    for (size_t i = 0; i < now.size(); ++i) EXPECT_NE(now[i], seen[i]) << "frame " << frame << ", transform " << i;
+    seen = now;
+    for (SceneObject* o : {arm, hand, finger}) {
+      Matrix4x4 expected = Composed(o->transform());
+      EXPECT_EQ(std::memcmp(o->transform().localToWorld().m, expected.m, sizeof expected.m), 0)
+          << "frame " << frame << ": " << o->name();
+    }
   }
 }
 

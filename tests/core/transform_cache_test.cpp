@@ -66,9 +66,10 @@ void CheckRandomEditsAndReads(const std::vector<Transform*>& nodes, unsigned see
     seenVersion[i] = nodes[i]->version();
     seenWorld[i] = ComposedWorld(*nodes[i]);
   }
+  std::vector<Transform*> pending;
   for (int step = 0; step < steps; ++step) {
     Transform& t = *nodes[static_cast<size_t>(pick(rng))];
-    switch (rng() % 9) {
+    switch (rng() % 10) {
       case 0: t.SetLocalPosition({u(rng), u(rng), u(rng)}); break;
       case 1: t.SetLocalRotation(Quaternion::Euler(u(rng) * 60, u(rng) * 60, u(rng) * 60)); break;
       case 2: t.SetLocalScale({1 + u(rng) * 0.2f, 1, 1 + u(rng) * 0.1f}); break;
@@ -76,6 +77,19 @@ void CheckRandomEditsAndReads(const std::vector<Transform*>& nodes, unsigned see
       case 4: {
         Transform& p = *nodes[static_cast<size_t>(pick(rng))];
         if (!p.IsChildOf(t)) t.SetParent(rng() % 4 == 0 ? nullptr : &p, rng() % 2 == 0);
+        break;
+      }
+      case 9: {
+        // An animator's pose pass: a few local writes, in any order, marked out of date together.
+        Transform::LocalPoseBatch batch(pending);
+        for (int k = 1 + static_cast<int>(rng() % 4); k > 0; --k) {
+          Transform& w = *nodes[static_cast<size_t>(pick(rng))];
+          switch (rng() % 3) {
+            case 0: batch.SetLocalPosition(w, {u(rng), u(rng), u(rng)}); break;
+            case 1: batch.SetLocalUnitRotation(w, Quaternion::Euler(u(rng) * 60, u(rng) * 60, 0)); break;
+            default: batch.SetLocalScale(w, {1, 1 + u(rng) * 0.1f, 1}); break;
+          }
+        }
         break;
       }
       case 5: (void)t.position(); break;
@@ -141,10 +155,13 @@ TEST_F(TransformCacheTest, RandomEditsAndReadsOnASoldierShapedTreeMatchTheCompos
 
 // A frame in combat: the navigation agent moves the root, then the animator turns the bones from
 // the hips down, and only then are the poses read. The same edits with every pose read between
-// them (as if they came in separate frames) give the same versions seen and the same poses.
+// them (as if they came in separate frames), or with the bones written as one batch, give the same
+// versions seen and the same poses.
 TEST_F(TransformCacheTest, ARootAndItsBonesChangedTogetherGiveThePosesOfChangesReadOneByOne) {
   std::vector<Transform*> together = MakeSoldierShapedTree(engine);
   std::vector<Transform*> apart = MakeSoldierShapedTree(engine);
+  std::vector<Transform*> batched = MakeSoldierShapedTree(engine);
+  std::vector<Transform*> pending;
   const size_t bones[] = {1, 2, 3, 4, 5, 6, 7, 8};  // hips to gun, parents before children
   auto readAll = [](const std::vector<Transform*>& tree, std::vector<uint64_t>& versions) {
     versions.clear();
@@ -164,6 +181,21 @@ TEST_F(TransformCacheTest, ARootAndItsBonesChangedTogetherGiveThePosesOfChangesR
     for (size_t i = 0; i < together.size(); ++i)
       EXPECT_NE(after[i], before[i]) << "frame " << frame << ": " << together[i]->object().name() << " did not report its move";
 
+    // The same bones written as one batch, children first: the walks wait for the commit.
+    readAll(batched, before);
+    batched[0]->SetPositionAndRotation(rootAt, rootTurn);
+    readAll(batched, scratch);  // the root's move seen first, so the bones find their subtrees clean
+    {
+      Transform::LocalPoseBatch batch(pending);
+      for (auto b = std::rbegin(bones); b != std::rend(bones); ++b)
+        batch.SetLocalUnitRotation(*batched[*b], Quaternion::Normalize(boneTurn(*b)));
+    }
+    readAll(batched, after);
+    for (size_t i = 0; i < batched.size(); ++i) {
+      if (!batched[i]->IsChildOf(*batched[1])) continue;  // the hips' subtree holds every bone
+      EXPECT_NE(after[i], scratch[i]) << "frame " << frame << ": " << batched[i]->object().name() << " did not report its pose";
+    }
+
     apart[0]->SetPositionAndRotation(rootAt, rootTurn);
     readAll(apart, scratch);
     for (size_t b : bones) {
@@ -172,6 +204,7 @@ TEST_F(TransformCacheTest, ARootAndItsBonesChangedTogetherGiveThePosesOfChangesR
     }
     for (size_t i = 0; i < together.size(); ++i) {
       EXPECT_TRUE(SameBits(together[i]->localToWorld(), apart[i]->localToWorld())) << together[i]->object().name();
+      EXPECT_TRUE(SameBits(batched[i]->localToWorld(), apart[i]->localToWorld())) << batched[i]->object().name();
       EXPECT_TRUE(SameBits(together[i]->localToWorld(), ComposedWorld(*together[i]))) << together[i]->object().name();
       Quaternion a = together[i]->rotation(), b = apart[i]->rotation();
       EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << together[i]->object().name();
