@@ -157,18 +157,29 @@ struct Animator::Runtime {
     Value argument;
   };
 
+  // What every evaluation reads comes first (up to `culled`, about three cache lines: the part
+  // that PrefetchForEvaluate asks for); the culling, binding and warning state follows.
   std::shared_ptr<const AnimatorController> controller;  // what the runtime was built for
   std::vector<ParamValue> params;
   std::vector<Layer> layers;
   std::vector<Channel> channels;
+  std::vector<Transform*> pendingSubtrees;  // the pose pass's batch of written transforms
+  std::vector<PendingEvent> events;
+  std::vector<std::pair<int, std::function<void(Animator&)>>> listeners;
+  AnimationSystem* system = nullptr;
+  uint64_t checkedDestructions = 0;  // Engine::destructionCount() when `channels` were last checked
+  bool bound = false;
+  bool needsReset = true;
+  bool anyKeptWhenCulled = false;
+  bool culled = false;
+  // Scratch buffers of one evaluation (a cross-fade or several layers).
+  std::vector<Key> value, layerValue;
+  std::vector<char> touched, layerHas;
   struct ChannelLife {
     Ref<SceneObject> target;
     Ref<Component> component;
   };
   std::vector<ChannelLife> lives;    // parallel to `channels`
-  uint64_t checkedDestructions = 0;  // Engine::destructionCount() when `channels` were last checked
-  bool bound = false;
-  bool needsReset = true;
   // Culling: the renderers on and below the object (looked up at the first culled evaluation after
   // binding) join one visibility group, which the render system stamps when it draws any of them;
   // those already in another watched group (a nested animator's) are asked one by one, the last
@@ -177,17 +188,8 @@ struct Animator::Runtime {
   std::vector<Ref<Renderer>> renderers;
   RenderSystem* renderSystem = nullptr;
   size_t lastSeenRenderer = 0;
-  bool anyKeptWhenCulled = false;
-  bool culled = false;
-  std::vector<PendingEvent> events;
-  std::vector<std::pair<int, std::function<void(Animator&)>>> listeners;
   int nextListener = 1;
   mutable std::unordered_set<std::string> warned;
-  AnimationSystem* system = nullptr;
-  // Scratch buffers of one evaluation.
-  std::vector<Key> value, layerValue;
-  std::vector<char> touched, layerHas;
-  std::vector<Transform*> pendingSubtrees;  // the pose pass's batch of written transforms
 
   ~Runtime() { LeaveVisibilityGroup(); }
   void LeaveVisibilityGroup() {
@@ -304,8 +306,9 @@ void Animator::PrefetchForEvaluate(int stage) const {
   const Runtime& rt = *rt_;
   switch (stage) {
     case 0:
-      // The runtime record and the life token the system's Ref checks.
-      PrefetchRange(&rt, sizeof rt);
+      // The runtime record's hot part and the life token the system's Ref checks.
+      PrefetchRange(&rt, static_cast<size_t>(reinterpret_cast<const char*>(&rt.culled + 1) -
+                                             reinterpret_cast<const char*>(&rt)));
       __builtin_prefetch(lifeToken().get());
       __builtin_prefetch(&object());
       break;
@@ -314,8 +317,6 @@ void Animator::PrefetchForEvaluate(int stage) const {
       PrefetchRange(rt.params.data(), rt.params.size() * sizeof(Runtime::ParamValue));
       PrefetchRange(rt.layers.data(), rt.layers.size() * sizeof(Runtime::Layer));
       PrefetchRange(rt.channels.data(), rt.channels.size() * sizeof(Runtime::Channel));
-      PrefetchRange(rt.value.data(), rt.value.size() * sizeof(Key));
-      PrefetchRange(rt.layerValue.data(), rt.layerValue.size() * sizeof(Key));
       break;
     case 2:
       // The bones' local poses, and the records of the states playing in each layer.

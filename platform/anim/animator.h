@@ -171,9 +171,9 @@ class Animator : public Component {
   // Takes additive offsets away again (start of the next frame).
   void RemoveAdditiveOffsets();
   // Asks the memory for what the next Evaluate reads, without waiting for it: stage 0 the runtime
-  // record, stage 1 (once that has arrived) the layers and channel records, stage 2 the bones'
-  // local poses and the playing states, stage 3 those states' track tables. Kept out of line on purpose: the optimiser would drop a
-  // call it can see only prefetches.
+  // record, stage 1 (once that has arrived) the parameters, layers and channel records, stage 2
+  // the bones' local poses and the playing states, stage 3 those states' track tables. Kept out of
+  // line on purpose: the optimiser would drop a call it can see only prefetches.
   [[gnu::noipa]] void PrefetchForEvaluate(int stage) const;
   // The stage before those: the animator's own fields (its link to the runtime). Always inlined,
   // so that it stays.
