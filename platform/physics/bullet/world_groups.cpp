@@ -143,7 +143,26 @@ void World::Impl::PlaceInCarrier(uint32_t slot, const btTransform& pose) {
 // One box update per carrier whose members moved, before the step or a query reads the boxes:
 // the carrier's box from its children's, handed to the broadphase at once.
 void World::Impl::UpdateCarrierBounds() {
-  for (uint32_t slot : dirtyCarriers) {
+  // A thousand carriers lie scattered: each one's record, then its children's boxes and its
+  // broadphase entry, are asked for a few carriers ahead.
+  for (size_t i = 0; i < dirtyCarriers.size(); ++i) {
+    if (i + 8 < dirtyCarriers.size()) __builtin_prefetch(&bodies.items[dirtyCarriers[i + 8]]);
+    if (i + 4 < dirtyCarriers.size()) {
+      const BodyRec& ahead = bodies.items[dirtyCarriers[i + 4]];
+      if (ahead.inWorld && ahead.isCarrier) {
+        __builtin_prefetch(ahead.compound.get());
+        __builtin_prefetch(ahead.rb->getBroadphaseHandle());
+      }
+    }
+    if (i + 2 < dirtyCarriers.size()) {
+      const BodyRec& ahead = bodies.items[dirtyCarriers[i + 2]];
+      if (ahead.inWorld && ahead.isCarrier) {
+        const auto& boxes = static_cast<const CarrierShape&>(*ahead.compound).boxes;
+        for (int k = 0; k < boxes.size(); ++k) __builtin_prefetch(&boxes[k].lo);
+        __builtin_prefetch(static_cast<const btDbvtProxy*>(ahead.rb->getBroadphaseHandle())->leaf);
+      }
+    }
+    uint32_t slot = dirtyCarriers[i];
     BodyRec& c = bodies.items[slot];
     if (!c.alive || !c.isCarrier) continue;
     auto& shape = static_cast<CarrierShape&>(*c.compound);
