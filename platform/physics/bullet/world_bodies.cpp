@@ -280,18 +280,18 @@ void World::SetBodyPoses(const std::vector<BodyTeleport>& poses) {
 
 void World::Impl::PlaceBody(uint32_t slot, const Pose& pose) {
   BodyRec& b = bodies.items[slot];
-  btTransform t = ToBt(pose) * b.com;
   if (b.carrier != kNone) {
     // Out of the world: the carrier's children are what the step and the queries see; the rigid
     // body gets the pose when something reads it (Freshen).
-    b.carriedPose = t;
+    b.carriedPose = pose;
     b.poseStale = true;
     b.movePosition.reset();
     b.moveRotation.reset();
-    PlaceInCarrier(slot, t);
+    PlaceInCarrier(slot, ToBt(pose));
     PlaceAttachedObjects(slot);
     return;
   }
+  btTransform t = ToBt(pose) * b.com;
   b.rb->setWorldTransform(t);
   b.rb->setInterpolationWorldTransform(t);
   b.movePosition.reset();

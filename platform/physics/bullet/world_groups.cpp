@@ -98,13 +98,12 @@ void World::Impl::RebuildCarrier(uint32_t carrierSlot) {
   for (uint32_t m : c.members) {
     BodyRec& member = bodies.items[m];
     const btCompoundShape& own = *member.compound;
-    Freshen(member);
-    const btTransform& pose = member.rb->getWorldTransform();
+    btTransform object = BodyObjectTransform(member);
     member.firstChild = uint32_t(shape.getNumChildShapes());
     member.childCount = uint32_t(own.getNumChildShapes());
     member.carrierShape = &shape;
     for (int i = 0; i < own.getNumChildShapes(); ++i)
-      shape.AddChild(pose, own.getChildTransform(i), const_cast<btCollisionShape*>(own.getChildShape(i)));
+      shape.AddChild(object, member.com * own.getChildTransform(i), const_cast<btCollisionShape*>(own.getChildShape(i)));
     if (own.getNumChildShapes() > 0) shape.memberDisc = std::max(shape.memberDisc, own.getAngularMotionDisc());
     c.layerBits |= member.layerBits;
   }
@@ -127,8 +126,8 @@ void World::Impl::RebuildCarrier(uint32_t carrierSlot) {
   c.inWorld = true;
 }
 
-// The member's children follow its new pose (of its rigid body, centre of mass included); the
-// carrier's box waits for UpdateCarrierBounds.
+// The member's children follow its object's new pose; the carrier's box waits for
+// UpdateCarrierBounds.
 void World::Impl::PlaceInCarrier(uint32_t slot, const btTransform& pose) {
   BodyRec& b = bodies.items[slot];
   if (b.childCount == 0) return;

@@ -90,7 +90,8 @@ inline bool IsConcave(ShapeType t) { return t == ShapeType::Mesh || t == ShapeTy
 //
 // It has no tree of its children's boxes: members move every frame, and keeping such a tree
 // cost more than the children's few box tests it saves. `locals` holds each child's pose in its
-// member's frame (the member's own compound child), so a member's move reads only the carrier.
+// member's object frame (its compound child with the centre of mass applied), so a member's move
+// reads only the carrier and costs one product a child.
 // Its box is worked out from each child's box in the child's own frame (`boxes`: centre and half
 // extent, as the child shape reports it), so that it needs no call into the scattered child
 // shapes. A child's box in the world (low and high corner, on the same cache line) is worked out
@@ -206,7 +207,7 @@ struct BodyRec {
   btCompoundShapeChild* carrierChildren = nullptr;
   const btTransform* carrierLocals = nullptr;
   CarrierShape::ChildBox* carrierBoxes = nullptr;
-  btTransform carriedPose = btTransform::getIdentity();  // the rigid body's transform while poseStale
+  Pose carriedPose;  // the object's pose while poseStale (the rigid body's is this times `com`)
   std::vector<uint32_t> placed;  // attached colliders with their own object, kept by RebuildBody
   std::unique_ptr<btCompoundShape> compound;
   std::vector<uint32_t> colliders;  // attached, in attach order
@@ -394,8 +395,9 @@ struct World::Impl {
   // body's rigid-body transform goes through this (BodyObjectTransform does it).
   void Freshen(const BodyRec& b) const {
     if (!b.poseStale) return;
-    b.rb->setWorldTransform(b.carriedPose);
-    b.rb->setInterpolationWorldTransform(b.carriedPose);
+    btTransform t = ToBt(b.carriedPose) * b.com;
+    b.rb->setWorldTransform(t);
+    b.rb->setInterpolationWorldTransform(t);
     b.poseStale = false;
   }
   btTransform BodyObjectTransform(const BodyRec& b) const {
