@@ -468,7 +468,8 @@ void PhysicsWorld::SyncTransforms() {
   world_.SetBodyPoses(posed_);
   // Handlers of ends delivered here may add or remove colliders: the size is read every time.
   for (size_t i = 0; i < colliders_.size(); ++i) {
-    if (i + 16 < colliders_.size() && colliderPolled_[i + 16] != pass) prefetchComponent(colliders_[i + 16], 6);  // to a shape's fields
+    if (i + 16 < colliders_.size() && colliderPolled_[i + 16] != pass)
+      prefetchComponent(colliders_[i + 16], 6);  // to a shape's fields
     if (i + 8 < colliders_.size() && colliderPolled_[i + 8] != pass) prefetchTransform(colliders_[i + 8]);
     if (colliderPolled_[i] != pass && colliders_[i]->live_) SyncCollider(*colliders_[i]);
   }
