@@ -128,7 +128,7 @@ void World::Impl::RebuildBody(uint32_t slot) {
   ReinsertBody(slot);
   if (!b.kinematic) b.rb->activate(true);
   PlaceAttachedObjects(slot);
-  for (uint32_t j : b.joints) joints.items[j].dirty = true;
+  for (uint32_t j : b.joints) MarkJointDirty(j);
 }
 
 void World::Impl::PlaceAttachedObjects(uint32_t slot) {
@@ -142,7 +142,7 @@ void World::Impl::AddJointsToWorld(uint32_t bodySlot, bool add) {
       world->removeConstraint(jr.constraint.get());
       jr.inWorld = false;
     }
-    jr.dirty = true;
+    MarkJointDirty(j);
   }
 }
 
@@ -462,7 +462,7 @@ void World::SetKinematic(BodyId id, bool isKinematic) {
   m.ApplyBodyState(b);
   m.ReinsertBody(slot);
   if (!isKinematic) b.rb->activate(true);
-  for (uint32_t j : b.joints) m.joints.items[j].dirty = true;
+  for (uint32_t j : b.joints) m.MarkJointDirty(j);
 }
 
 void World::SetConstraints(BodyId id, RigidbodyConstraints constraints) {

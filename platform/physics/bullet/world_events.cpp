@@ -198,8 +198,11 @@ void World::Step(float dt) {
     for (auto& b : m.bodies.items)
       if (b.alive) b.rb->setDamping(DampingFor(b.drag, dt), DampingFor(b.angularDrag, dt));
   }
-  for (uint32_t j = 0; j < m.joints.items.size(); ++j)
+  std::sort(m.dirtyJoints.begin(), m.dirtyJoints.end());
+  m.dirtyJoints.erase(std::unique(m.dirtyJoints.begin(), m.dirtyJoints.end()), m.dirtyJoints.end());
+  for (uint32_t j : m.dirtyJoints)
     if (m.joints.items[j].alive && m.joints.items[j].dirty) m.RefreshJoint(j);
+  m.dirtyJoints.clear();
   for (uint32_t slot : m.rejoining)
     if (m.bodies.items[slot].alive && m.WantsCarrier(m.bodies.items[slot])) m.ReinsertBody(slot);
   m.rejoining.clear();
@@ -258,8 +261,7 @@ void World::Step(float dt) {
     b.force = b.torque = b.impulse = b.angularImpulse = b.spinChange = btVector3(0, 0, 0);
   }
   work.resize(kept);
-  for (auto& j : m.joints.items)
-    if (j.alive && j.desc.type == JointType::Spring) m.ApplySpring(j);
+  for (uint32_t j : m.springJoints) m.ApplySpring(m.joints.items[j]);
   m.UpdateCarrierBounds();
   m.CarryContactPoints();
 

@@ -358,6 +358,10 @@ struct World::Impl {
   std::vector<uint32_t> stepWork;
   std::vector<uint32_t> dynamicBodies;
   std::vector<uint32_t> stepVisit, stepMoved;
+  // Joints to rebuild before the next step (maybe with repeats), and the spring joints (sorted):
+  // the step reads these instead of every joint record.
+  std::vector<uint32_t> dirtyJoints;
+  std::vector<uint32_t> springJoints;
   // Carriers of the shared entries by group, those whose members moved since the last update
   // of their boxes, and bodies that came to rest after MoveBody and may join their group again.
   std::unordered_map<uint64_t, uint32_t> carriers;
@@ -455,6 +459,10 @@ struct World::Impl {
   void RememberCarrierPoses();
 
   // --- joints
+  void MarkJointDirty(uint32_t slot) {
+    joints.items[slot].dirty = true;
+    dirtyJoints.push_back(slot);
+  }
   void RefreshJoint(uint32_t slot);
   void ApplySpring(JointRec& j);
 
