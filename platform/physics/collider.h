@@ -66,6 +66,7 @@ class Collider : public Component {
   bool appliedTrigger_ = false;
   bool live_ = false;         // enabled in the world
   bool onBodyObject_ = false;  // body_ is on this collider's own object: the body's pose is its pose
+  Rigidbody* polledBy_ = nullptr;  // the body that polls this collider with itself (Rigidbody::ownCollider_)
   PhysicMaterial appliedMaterial_;
   phys::Shape appliedShape_;
   phys::Pose appliedLocal_;

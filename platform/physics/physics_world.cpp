@@ -209,6 +209,7 @@ void PhysicsWorld::EnsureHandle(Collider& c) {
   c.live_ = false;
   c.registry_ = colliders_.size();
   colliders_.push_back(&c);
+  colliderPolled_.push_back(0);
 }
 
 void PhysicsWorld::EnableCollider(Collider& c) {
@@ -237,10 +238,13 @@ void PhysicsWorld::RemoveCollider(Collider& c) {
   if (c.registry_ == SIZE_MAX) return;
   DisableCollider(c);
   world_.DestroyCollider(c.id_);
+  if (c.polledBy_) LinkOwnCollider(c.polledBy_, nullptr);
   Collider* last = colliders_.back();
   colliders_[c.registry_] = last;
+  colliderPolled_[c.registry_] = colliderPolled_.back();
   last->registry_ = c.registry_;
   colliders_.pop_back();
+  colliderPolled_.pop_back();
   switchedOff_.erase(&c);
   c.registry_ = SIZE_MAX;
   c.id_ = {};
@@ -268,6 +272,29 @@ void PhysicsWorld::ResolveBody(Collider& c) {
   }
   c.body_ = rb;
   c.onBodyObject_ = rb && &rb->object() == &c.object();
+  if (c.polledBy_) LinkOwnCollider(c.polledBy_, nullptr);
+  if (c.onBodyObject_ && !rb->ownCollider_) LinkOwnCollider(rb, &c);
+}
+
+void PhysicsWorld::LinkOwnCollider(Rigidbody* rb, Collider* c) {
+  if (rb && rb->ownCollider_) rb->ownCollider_->polledBy_ = nullptr;
+  if (c && c->polledBy_) c->polledBy_->ownCollider_ = nullptr;
+  if (rb) rb->ownCollider_ = c;
+  if (c) c->polledBy_ = rb;
+}
+
+// SyncCollider for a collider on its body's own object, while the body's transform is at hand:
+// true when nothing but its pose moved (which its body carries); anything else is left to
+// SyncCollider, which then still sees it unsynced.
+bool PhysicsWorld::PollWithBody(Collider& c, uint64_t version) {
+  Transform& t = c.transform();
+  if (!c.live_ || !c.onBodyObject_ || t.parent() != c.seenParent_) return false;
+  if (version != c.seenVersion_ && !(t.lossyScale() == c.appliedShape_.scale)) return false;
+  if (!c.ShapeIs(c.appliedShape_) || c.object().layer() != c.appliedLayer_ || c.isTrigger != c.appliedTrigger_ ||
+      !(c.material == c.appliedMaterial_))
+    return false;
+  c.seenVersion_ = version;
+  return true;
 }
 
 // Pushes what changed on the collider (fields, layer, pose, scale, parent) to the world.
@@ -346,6 +373,7 @@ void PhysicsWorld::EnableBody(Rigidbody& rb) {
 
 void PhysicsWorld::DisableBody(Rigidbody& rb) {
   if (!rb.id_) return;
+  if (rb.ownCollider_) LinkOwnCollider(&rb, nullptr);
   phys::BodyId id = rb.id_;
   rb.id_ = {};
   // Its colliders move to the next body up the hierarchy, or become static.
@@ -367,6 +395,7 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
 
 // Drops the body without looking at the object tree (which may be half torn down).
 void PhysicsWorld::ForgetBody(Rigidbody& rb) {
+  if (rb.ownCollider_) LinkOwnCollider(&rb, nullptr);
   if (rb.id_) world_.DestroyBody(rb.id_);
   rb.id_ = {};
   if (rb.registry_ == SIZE_MAX) return;
@@ -418,9 +447,15 @@ void PhysicsWorld::SyncTransforms() {
     for (int line = -1; line < 3; ++line) __builtin_prefetch(p + 64 * line);
   };
   posed_.clear();
+  // A body's collider on its own object is polled here, with the transform at hand; the
+  // colliders' loop below skips the colliders polled in this pass.
+  uint32_t pass = ++syncPass_;
   for (size_t i = 0; i < bodies_.size(); ++i) {
     if (i + 16 < bodies_.size()) prefetchComponent(bodies_[i + 16], 4);
-    if (i + 8 < bodies_.size()) prefetchTransform(bodies_[i + 8]);
+    if (i + 8 < bodies_.size()) {
+      prefetchTransform(bodies_[i + 8]);
+      if (const Collider* own = bodies_[i + 8]->ownCollider_) prefetchComponent(own, 6);
+    }
     Rigidbody& rb = *bodies_[i];
     if (!rb.Apply()) continue;
     uint64_t v = rb.transform().version();
@@ -428,13 +463,15 @@ void PhysicsWorld::SyncTransforms() {
       posed_.push_back({rb.id_, WorldPose(rb.transform())});
       rb.seenVersion_ = v;
     }
+    if (Collider* own = rb.ownCollider_; own && PollWithBody(*own, v)) colliderPolled_[own->registry_] = pass;
   }
   world_.SetBodyPoses(posed_);
   // Handlers of ends delivered here may add or remove colliders: the size is read every time.
   for (size_t i = 0; i < colliders_.size(); ++i) {
-    if (i + 16 < colliders_.size()) prefetchComponent(colliders_[i + 16], 6);  // to a shape's fields
-    if (i + 8 < colliders_.size()) prefetchTransform(colliders_[i + 8]);
-    if (colliders_[i]->live_) SyncCollider(*colliders_[i]);
+    if (i + 16 < colliders_.size() && colliderPolled_[i + 16] != pass)
+      prefetchComponent(colliders_[i + 16], 6);  // to a shape's fields
+    if (i + 8 < colliders_.size() && colliderPolled_[i + 8] != pass) prefetchTransform(colliders_[i + 8]);
+    if (colliderPolled_[i] != pass && colliders_[i]->live_) SyncCollider(*colliders_[i]);
   }
   for (size_t i = 0; i < joints_.size(); ++i) joints_[i]->Refresh();
 }

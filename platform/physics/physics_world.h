@@ -80,6 +80,9 @@ class PhysicsWorld : public Physics, public Subsystem {
   void RemoveCollider(Collider& c);
   void ResolveBody(Collider& c);
   void SyncCollider(Collider& c);
+  bool PollWithBody(Collider& c, uint64_t version);
+  // The link between a body and the collider it polls (either may be null).
+  void LinkOwnCollider(Rigidbody* rb, Collider* c);
   // Rigidbody lifecycle.
   void EnableBody(Rigidbody& rb);
   void DisableBody(Rigidbody& rb);
@@ -99,6 +102,9 @@ class PhysicsWorld : public Physics, public Subsystem {
   Engine& engine_;
   phys::World world_;
   std::vector<Collider*> colliders_;
+  // By collider (as colliders_): the sync pass that polled it with its body.
+  std::vector<uint32_t> colliderPolled_;
+  uint32_t syncPass_ = 0;
   std::vector<Rigidbody*> bodies_;
   std::vector<Joint*> joints_;
   // Event delivery state.

@@ -92,6 +92,8 @@ class Rigidbody : public Component {
   RigidbodyConstraints EffectiveConstraints() const;
 
   PhysicsWorld* world_ = nullptr;
+  // A collider on this body's own object, polled with the body while its transform is at hand.
+  Collider* ownCollider_ = nullptr;
   phys::BodyId id_;
   size_t registry_ = SIZE_MAX;
   uint64_t epoch_ = 0;  // bumped each time a new body is created

@@ -1,6 +1,7 @@
 // Fields of a collider changed by code reach the world before the next query (once
 // Physics::SyncTransforms has run) and before the next step: the shape's size, centre, radius and
-// height, the trigger flag, the object's layer and the component's switch. Each change is made
+// height, the trigger flag, the object's layer, the scale of its parents and the component's
+// switch. Each change is made
 // on static geometry and on a posed part of a kinematic group (moved in the same frame), and is
 // seen through a ray that the change turns from a miss into a hit or back.
 #include <gtest/gtest.h>
@@ -52,6 +53,9 @@ const FieldChange kChanges[] = {
     {"LayerLeavesTheMask", Shape::Capsule, [](Collider& c) { c.object().SetLayer(5); },
      {.origin = {0, 10, 0}, .direction = {0, -1, 0}, .maxDistance = 20, .layerMask = ~(1u << 5)}, true, false},
     {"SwitchedOff", Shape::Box, [](Collider& c) { c.SetEnabled(false); }, Down(0), true, false},
+    // The scale comes from the whole parent chain: a parent scaled to 3 makes the 0.5 m sphere 1.5 m.
+    {"ParentScaled", Shape::Sphere, [](Collider& c) { c.transform().parent()->SetLocalScale({3, 3, 3}); }, Down(1.2f),
+     false, true},
 };
 
 enum class Placement { Static, GroupedPart };

@@ -1,12 +1,14 @@
 // Kinematic bodies that share their group's broadphase entry: every query, contact and event
 // still resolves to the part's own collider, body, object and layer, exactly as when each part
 // has its own entry; parts follow their transforms; a part moved by MovePosition still carries
-// what rests on it; a part that turns dynamic falls on its own; removing parts and colliders
-// from a group leaves the rest answering.
+// what rests on it; a part read after it was posed in the group is read at that pose; a part
+// that turns dynamic falls on its own; removing parts and colliders from a group leaves the rest
+// answering.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/core/loop/engine_loop.h"
@@ -257,6 +259,56 @@ TEST(KinematicGroupTest, APartMovedByMovePositionCarriesWhatRestsOnIt) {
     EXPECT_EQ(hit->collider->object().name(), "Board");
   }
   EXPECT_NEAR(Vector3::Distance(crateEnd[1], crateEnd[0]), 0, 1e-2f);
+}
+
+// A grouped part is placed in its group's entry only; whatever reads the part's own body later
+// (its centre of mass, its collider's box, a ray, the start of its fall when it turns dynamic)
+// finds the pose it was given last, as it does without the group.
+TEST(KinematicGroupTest, APartPosedInTheGroupIsReadAtItsLatestPose) {
+  struct Seen {
+    Vector3 centreOfMass, localCentre, boundsMin, boundsMax, hitPoint, fallen;
+    std::string hit;
+  } seen[2];
+  for (int grouped = 0; grouped < 2; ++grouped) {
+    Character c(grouped != 0);
+    Seen& s = seen[grouped];
+    // Posed a few frames running, each time further out; the last pose holds the arm level,
+    // 1.2 m out to the side.
+    for (int i = 1; i <= 4; ++i) {
+      c.Pose(0.3f * float(i));
+      c.arm->transform().SetLocalPosition({0.3f * float(i), 0.4f, 0});
+      c.arm->transform().SetLocalRotation(Quaternion::Euler(0, 0, 90));
+      c.Steps(1);
+    }
+    Rigidbody* arm = c.arm->GetComponent<Rigidbody>();
+    s.centreOfMass = arm->worldCenterOfMass();
+    s.localCentre = arm->centerOfMass();
+    Bounds b = c.arm->GetComponent<CapsuleCollider>()->bounds();
+    s.boundsMin = b.min;
+    s.boundsMax = b.max;
+    Vector3 at = c.arm->transform().position();
+    auto hit = c.physics.Raycast({.origin = at + Vector3{0, 2, 0}, .direction = {0, -1, 0}, .maxDistance = 5});
+    ASSERT_TRUE(hit);
+    s.hit = hit->collider->object().name();
+    s.hitPoint = hit->point;
+    // Its soldier dies: the part turns dynamic (not moved by code meanwhile) and starts falling
+    // from where it was posed.
+    arm->isKinematic = false;
+    c.Steps(1);
+    s.fallen = c.arm->transform().position();
+    EXPECT_NEAR(s.centreOfMass.x, at.x, 1e-4f);
+    EXPECT_NEAR(Vector3::Distance(s.fallen, at), 0, 0.01f);
+  }
+  const Seen &alone = seen[0], &grouped = seen[1];
+  EXPECT_EQ(grouped.hit, "Arm");
+  EXPECT_EQ(grouped.hit, alone.hit);
+  for (auto [name, g, a] : {std::tuple{"centre of mass", grouped.centreOfMass, alone.centreOfMass},
+                            std::tuple{"centre of mass in the part's frame", grouped.localCentre, alone.localCentre},
+                            std::tuple{"bounds min", grouped.boundsMin, alone.boundsMin},
+                            std::tuple{"bounds max", grouped.boundsMax, alone.boundsMax},
+                            std::tuple{"ray hit", grouped.hitPoint, alone.hitPoint},
+                            std::tuple{"after the first step of the fall", grouped.fallen, alone.fallen}})
+    EXPECT_NEAR(Vector3::Distance(g, a), 0, 1e-5f) << name;
 }
 
 // Parts that turn dynamic fall to the floor on their own; a part removed, or a collider switched

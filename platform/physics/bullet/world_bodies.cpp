@@ -60,6 +60,16 @@ void World::Impl::MarkKinematicMotion(uint32_t slot) {
   b.kinematicSteps = 2;
 }
 
+void World::Impl::TrackDynamic(uint32_t slot, bool alive) {
+  auto it = std::find(dynamicBodies.begin(), dynamicBodies.end(), slot);
+  bool listed = it != dynamicBodies.end();
+  bool wanted = alive && !bodies.items[slot].kinematic;
+  if (listed && !wanted)
+    dynamicBodies.erase(it);
+  else if (!listed && wanted)
+    dynamicBodies.push_back(slot);
+}
+
 void World::Impl::ForgetKinematicMotion(uint32_t slot) {
   BodyRec& b = bodies.items[slot];
   if (b.kinematicSteps == 0) return;
@@ -118,7 +128,7 @@ void World::Impl::RebuildBody(uint32_t slot) {
   ReinsertBody(slot);
   if (!b.kinematic) b.rb->activate(true);
   PlaceAttachedObjects(slot);
-  for (uint32_t j : b.joints) joints.items[j].dirty = true;
+  for (uint32_t j : b.joints) MarkJointDirty(j);
 }
 
 void World::Impl::PlaceAttachedObjects(uint32_t slot) {
@@ -132,7 +142,7 @@ void World::Impl::AddJointsToWorld(uint32_t bodySlot, bool add) {
       world->removeConstraint(jr.constraint.get());
       jr.inWorld = false;
     }
-    jr.dirty = true;
+    MarkJointDirty(j);
   }
 }
 
@@ -160,6 +170,7 @@ BodyId World::CreateBody(const BodyDesc& desc) {
   btTransform t = ToBt(desc.pose);
   b.rb->setWorldTransform(t);
   b.rb->setInterpolationWorldTransform(t);
+  m.TrackDynamic(slot, true);
   m.RebuildBody(slot);
   return m.bodies.IdOf(slot);
 }
@@ -178,6 +189,7 @@ void World::DestroyBody(BodyId id) {
     DetachCollider(m.colliders.IdOf(cs), FromBt(object * ToBt(c.pose)));
   }
   m.ForgetKinematicMotion(slot);
+  m.TrackDynamic(slot, false);
   BodyRec& b = m.bodies.items[slot];
   if (b.inWorld) m.world->removeRigidBody(b.rb.get());
   b.inWorld = false;
@@ -219,20 +231,13 @@ void World::SetBodyPose(BodyId id, const Pose& pose) {
   if (slot != kNone) m.PlaceBody(slot, pose);
 }
 
-namespace {
-// Where Bullet counts a collision object's changes: every pose write bumps it.
-struct RevisionOf : btCollisionObject {
-  static const int* Of(const btCollisionObject& o) { return &(o.*(&RevisionOf::m_updateRevision)); }
-};
-}  // namespace
-
 void World::SetBodyPoses(const std::vector<BodyTeleport>& poses) {
   Impl& m = *impl_;
   // The records, rigid bodies and broadphase entries of thousands of bodies are scattered in
   // memory: what placing a body touches is asked for a few entries before it is used, the next
   // stage once the previous one has arrived. Only those lines: a rigid body is a dozen cache
-  // lines of which placing a member of a kinematic group writes four, and asking for all of
-  // them stalls the loop on the memory requests themselves.
+  // lines, of which placing a member of a kinematic group touches none, and asking for lines
+  // not used stalls the loop on the memory requests themselves.
   auto record = [&](size_t i) -> const BodyRec* {
     uint32_t slot = i < poses.size() ? m.bodies.SlotOf(poses[i].body) : kNone;
     return slot == kNone ? nullptr : &m.bodies.items[slot];
@@ -245,29 +250,24 @@ void World::SetBodyPoses(const std::vector<BodyTeleport>& poses) {
   };
   for (size_t i = 0; i < poses.size(); ++i) {
     if (i + 16 < poses.size() && poses[i + 16].body.index > 0 && poses[i + 16].body.index <= m.bodies.items.size()) {
-      // The record up to `placed`: flags, pending moves, rigid body, centre of mass, carrier place.
+      // The record up to `placed`: flags, pending moves, rigid body, centre of mass, carrier place
+      // and pose.
       const BodyRec& ahead = m.bodies.items[poses[i + 16].body.index - 1];
       span(&ahead, size_t(reinterpret_cast<const char*>(&ahead.placed + 1) - reinterpret_cast<const char*>(&ahead)));
     }
     if (const BodyRec* ahead = record(i + 8)) {
-      const btRigidBody& rb = *ahead->rb;
-      if (ahead->carrier != kNone) {
-        // Out of the world: only its poses are written.
-        span(&rb.getWorldTransform(), sizeof(btTransform));
-        span(&rb.getInterpolationWorldTransform(), sizeof(btTransform));
-        __builtin_prefetch(RevisionOf::Of(rb));
-      } else {
-        // Its broadphase box is updated too, which reads much of the rigid body.
-        span(&rb, sizeof(btRigidBody));
-      }
+      // A member of a carrier is placed in the carrier only (its record holds the pose); a
+      // body in the world has its broadphase box updated too, which reads much of the rigid body.
+      if (ahead->carrier == kNone) span(ahead->rb.get(), sizeof(btRigidBody));
     }
     if (const BodyRec* ahead = record(i + 4)) {
       if (ahead->carrierChildren) {
         // In its group's carrier: the children it moves and their poses in its frame.
         span(ahead->carrierChildren, ahead->childCount * sizeof(btCompoundShapeChild));
         span(ahead->carrierLocals, ahead->childCount * sizeof(btTransform));
+        span(ahead->carrierBoxes, ahead->childCount * sizeof(CarrierShape::ChildBox));
         __builtin_prefetch(&ahead->carrierShape->boundsDirty);
-      } else {
+      } else if (ahead->carrier == kNone) {
         const btRigidBody* rb = ahead->rb.get();
         __builtin_prefetch(rb->getBroadphaseHandle());
         __builtin_prefetch(rb->getCollisionShape());
@@ -280,16 +280,24 @@ void World::SetBodyPoses(const std::vector<BodyTeleport>& poses) {
 
 void World::Impl::PlaceBody(uint32_t slot, const Pose& pose) {
   BodyRec& b = bodies.items[slot];
+  if (b.carrier != kNone) {
+    // Out of the world: the carrier's children are what the step and the queries see; the rigid
+    // body gets the pose when something reads it (Freshen).
+    b.carriedPose = pose;
+    b.poseStale = true;
+    b.movePosition.reset();
+    b.moveRotation.reset();
+    PlaceInCarrier(slot, ToBt(pose));
+    PlaceAttachedObjects(slot);
+    return;
+  }
   btTransform t = ToBt(pose) * b.com;
   b.rb->setWorldTransform(t);
   b.rb->setInterpolationWorldTransform(t);
   b.movePosition.reset();
   b.moveRotation.reset();
   if (!b.kinematic) b.rb->activate(true);
-  if (b.inWorld)
-    world->updateSingleAabb(b.rb.get());
-  else if (b.carrier != kNone)
-    PlaceInCarrier(slot);
+  if (b.inWorld) world->updateSingleAabb(b.rb.get());
   PlaceAttachedObjects(slot);
 }
 
@@ -297,6 +305,7 @@ void World::MoveBody(BodyId id, std::optional<Vector3> position, std::optional<Q
   if (BodyRec* b = impl_->bodies.Get(id)) {
     if (position) b->movePosition = position;
     if (rotation) b->moveRotation = rotation;
+    impl_->ListForStep(*b);
   }
 }
 
@@ -328,12 +337,13 @@ void World::SetAngularVelocity(BodyId id, Vector3 w) {
 
 Vector3 World::WorldCenterOfMass(BodyId id) const {
   const BodyRec* b = impl_->bodies.Get(id);
-  return b ? FromBt(b->rb->getCenterOfMassPosition()) : Vector3{};
+  return b ? FromBt(impl_->CenterOfMass(*b)) : Vector3{};
 }
 
 void World::AddForce(BodyId id, Vector3 force, ForceMode mode) {
   BodyRec* b = impl_->bodies.Get(id);
   if (!b || b->kinematic) return;
+  impl_->ListForStep(*b);
   btVector3 f = ToBt(force);
   switch (mode) {
     case ForceMode::Force: b->force += f; break;
@@ -346,9 +356,10 @@ void World::AddForce(BodyId id, Vector3 force, ForceMode mode) {
 void World::AddForceAtPosition(BodyId id, Vector3 force, Vector3 position, ForceMode mode) {
   BodyRec* b = impl_->bodies.Get(id);
   if (!b || b->kinematic) return;
+  impl_->ListForStep(*b);
   btVector3 f = ToBt(force);
   if (mode == ForceMode::Acceleration || mode == ForceMode::VelocityChange) f *= b->mass;
-  btVector3 arm = ToBt(position) - b->rb->getCenterOfMassPosition();
+  btVector3 arm = ToBt(position) - impl_->CenterOfMass(*b);
   if (mode == ForceMode::Force || mode == ForceMode::Acceleration) {
     b->force += f;
     b->torque += arm.cross(f);
@@ -361,6 +372,8 @@ void World::AddForceAtPosition(BodyId id, Vector3 force, Vector3 position, Force
 void World::AddTorque(BodyId id, Vector3 torque, ForceMode mode) {
   BodyRec* b = impl_->bodies.Get(id);
   if (!b || b->kinematic) return;
+  impl_->ListForStep(*b);
+  impl_->Freshen(*b);
   btVector3 t = ToBt(torque);
   switch (mode) {
     case ForceMode::Force: b->torque += t; break;
@@ -382,7 +395,7 @@ void World::AddExplosionForce(BodyId id, float force, Vector3 position, float ra
                               ForceMode mode) {
   BodyRec* b = impl_->bodies.Get(id);
   if (!b || b->kinematic) return;
-  Vector3 com = FromBt(b->rb->getCenterOfMassPosition());
+  Vector3 com = FromBt(impl_->CenterOfMass(*b));
   float distance = Vector3::Distance(com, position);
   if (radius > 0 && distance > radius) return;
   float scale = radius > 0 ? 1.0f - distance / radius : 1.0f;
@@ -439,7 +452,9 @@ void World::SetKinematic(BodyId id, bool isKinematic) {
   uint32_t slot = m.bodies.SlotOf(id);
   if (slot == kNone || m.bodies.items[slot].kinematic == isKinematic) return;
   BodyRec& b = m.bodies.items[slot];
+  m.Freshen(b);
   b.kinematic = isKinematic;
+  m.TrackDynamic(slot, true);
   b.movePosition.reset();
   b.moveRotation.reset();
   btTransform t = b.rb->getWorldTransform();
@@ -447,7 +462,7 @@ void World::SetKinematic(BodyId id, bool isKinematic) {
   m.ApplyBodyState(b);
   m.ReinsertBody(slot);
   if (!isKinematic) b.rb->activate(true);
-  for (uint32_t j : b.joints) m.joints.items[j].dirty = true;
+  for (uint32_t j : b.joints) m.MarkJointDirty(j);
 }
 
 void World::SetConstraints(BodyId id, RigidbodyConstraints constraints) {

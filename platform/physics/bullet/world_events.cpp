@@ -68,11 +68,11 @@ void World::Impl::PrepareContacts() {
       btVector3 v0(0, 0, 0), v1(0, 0, 0);
       if (b0 != kNone) {
         const BodyRec& br = bodies.items[b0];
-        v0 = br.preLinear + br.preAngular.cross(pt.getPositionWorldOnA() - br.rb->getCenterOfMassPosition());
+        v0 = br.preLinear + br.preAngular.cross(pt.getPositionWorldOnA() - CenterOfMass(br));
       }
       if (b1 != kNone) {
         const BodyRec& br = bodies.items[b1];
-        v1 = br.preLinear + br.preAngular.cross(pt.getPositionWorldOnB() - br.rb->getCenterOfMassPosition());
+        v1 = br.preLinear + br.preAngular.cross(pt.getPositionWorldOnB() - CenterOfMass(br));
       }
       btVector3 rel = v0 - v1;
       btVector3 tangential = rel - pt.m_normalWorldOnB * rel.dot(pt.m_normalWorldOnB);
@@ -198,15 +198,26 @@ void World::Step(float dt) {
     for (auto& b : m.bodies.items)
       if (b.alive) b.rb->setDamping(DampingFor(b.drag, dt), DampingFor(b.angularDrag, dt));
   }
-  for (uint32_t j = 0; j < m.joints.items.size(); ++j)
+  std::sort(m.dirtyJoints.begin(), m.dirtyJoints.end());
+  m.dirtyJoints.erase(std::unique(m.dirtyJoints.begin(), m.dirtyJoints.end()), m.dirtyJoints.end());
+  for (uint32_t j : m.dirtyJoints)
     if (m.joints.items[j].alive && m.joints.items[j].dirty) m.RefreshJoint(j);
+  m.dirtyJoints.clear();
   for (uint32_t slot : m.rejoining)
     if (m.bodies.items[slot].alive && m.WantsCarrier(m.bodies.items[slot])) m.ReinsertBody(slot);
   m.rejoining.clear();
 
-  for (uint32_t slot = 0; slot < m.bodies.items.size(); ++slot) {
+  // Only the bodies given a move or a force since the last step have anything to do here, in
+  // the order of their slots (as a pass over every record would meet them).
+  std::vector<uint32_t>& work = m.stepWork;
+  std::sort(work.begin(), work.end());
+  work.erase(std::unique(work.begin(), work.end()), work.end());
+  m.stepMoved.clear();
+  size_t kept = 0;
+  for (size_t i = 0; i < work.size(); ++i) {
+    uint32_t slot = work[i];
     BodyRec& b = m.bodies.items[slot];
-    b.movedThisStep = false;
+    b.listedForStep = false;
     if (!b.alive) continue;
     if (b.movePosition || b.moveRotation) {
       if (b.kinematic) {
@@ -229,9 +240,15 @@ void World::Step(float dt) {
       m.PlaceAttachedObjects(slot);
       b.movePosition.reset();
       b.moveRotation.reset();
-      b.movedThisStep = true;
+      if (b.kinematic) m.stepMoved.push_back(slot);
     }
-    if (b.kinematic || !b.HasPending()) continue;
+    if (!b.HasPending()) continue;
+    if (b.kinematic) {
+      // Forces wait while the body is kinematic.
+      b.listedForStep = true;
+      work[kept++] = slot;
+      continue;
+    }
     btRigidBody* rb = b.rb.get();
     if (b.inWorld) {
       if (!b.impulse.isZero()) rb->applyCentralImpulse(b.impulse);
@@ -243,19 +260,26 @@ void World::Step(float dt) {
     }
     b.force = b.torque = b.impulse = b.angularImpulse = b.spinChange = btVector3(0, 0, 0);
   }
-  for (auto& j : m.joints.items)
-    if (j.alive && j.desc.type == JointType::Spring) m.ApplySpring(j);
+  work.resize(kept);
+  for (uint32_t j : m.springJoints) m.ApplySpring(m.joints.items[j]);
   m.UpdateCarrierBounds();
   m.CarryContactPoints();
 
   m.world->stepSimulation(dt, 0, dt);
   m.RememberCarrierPoses();
 
+  // The bodies that can have moved: the dynamic ones and the kinematic ones moved above, in the
+  // order of their slots.
   m.moved.clear();
-  for (uint32_t slot = 0; slot < m.bodies.items.size(); ++slot) {
+  std::vector<uint32_t>& visit = m.stepVisit;
+  visit.assign(m.dynamicBodies.begin(), m.dynamicBodies.end());
+  visit.insert(visit.end(), m.stepMoved.begin(), m.stepMoved.end());
+  std::sort(visit.begin(), visit.end());
+  visit.erase(std::unique(visit.begin(), visit.end()), visit.end());
+  for (uint32_t slot : visit) {
     BodyRec& b = m.bodies.items[slot];
     if (!b.alive || !b.inWorld) continue;
-    bool moved = b.kinematic ? b.movedThisStep : (b.awakeAtStart || b.rb->isActive());
+    bool moved = b.kinematic || b.awakeAtStart || b.rb->isActive();
     if (!moved) continue;
     if (!b.kinematic) {
       btVector3 w = b.rb->getAngularVelocity();

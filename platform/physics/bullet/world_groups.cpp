@@ -62,6 +62,7 @@ void World::Impl::SeatInCarrier(uint32_t slot) {
     return;
   }
   if (b.carrier != kNone) {
+    Freshen(b);  // back to a rigid body of its own
     uint32_t old = b.carrier;
     auto& list = bodies.items[old].members;
     list.erase(std::find(list.begin(), list.end(), slot));
@@ -69,6 +70,7 @@ void World::Impl::SeatInCarrier(uint32_t slot) {
     b.carrierShape = nullptr;
     b.carrierChildren = nullptr;
     b.carrierLocals = nullptr;
+    b.carrierBoxes = nullptr;
     b.childCount = 0;
     RebuildCarrier(old);
   }
@@ -96,12 +98,12 @@ void World::Impl::RebuildCarrier(uint32_t carrierSlot) {
   for (uint32_t m : c.members) {
     BodyRec& member = bodies.items[m];
     const btCompoundShape& own = *member.compound;
-    const btTransform& pose = member.rb->getWorldTransform();
+    btTransform object = BodyObjectTransform(member);
     member.firstChild = uint32_t(shape.getNumChildShapes());
     member.childCount = uint32_t(own.getNumChildShapes());
     member.carrierShape = &shape;
     for (int i = 0; i < own.getNumChildShapes(); ++i)
-      shape.AddChild(pose, own.getChildTransform(i), const_cast<btCollisionShape*>(own.getChildShape(i)));
+      shape.AddChild(object, member.com * own.getChildTransform(i), const_cast<btCollisionShape*>(own.getChildShape(i)));
     if (own.getNumChildShapes() > 0) shape.memberDisc = std::max(shape.memberDisc, own.getAngularMotionDisc());
     c.layerBits |= member.layerBits;
   }
@@ -111,6 +113,7 @@ void World::Impl::RebuildCarrier(uint32_t carrierSlot) {
     BodyRec& member = bodies.items[m];
     member.carrierChildren = member.childCount ? shape.getChildList() + member.firstChild : nullptr;
     member.carrierLocals = member.childCount ? &shape.locals[int(member.firstChild)] : nullptr;
+    member.carrierBoxes = member.childCount ? &shape.boxes[int(member.firstChild)] : nullptr;
   }
   shape.boundsDirty = false;
   c.rb->setUserIndex3(int(c.layerBits));
@@ -123,28 +126,55 @@ void World::Impl::RebuildCarrier(uint32_t carrierSlot) {
   c.inWorld = true;
 }
 
-// The member's children follow its new pose; the carrier's box waits for UpdateCarrierBounds.
-void World::Impl::PlaceInCarrier(uint32_t slot) {
+// The member's children follow its object's new pose; the carrier's box waits for
+// UpdateCarrierBounds.
+void World::Impl::PlaceInCarrier(uint32_t slot, const btTransform& pose) {
   BodyRec& b = bodies.items[slot];
   if (b.childCount == 0) return;
-  const btTransform& pose = b.rb->getWorldTransform();
-  for (uint32_t i = 0; i < b.childCount; ++i) b.carrierChildren[i].m_transform = pose * b.carrierLocals[i];
+  for (uint32_t i = 0; i < b.childCount; ++i)
+    CarrierShape::PlaceChild(b.carrierChildren[i], b.carrierBoxes[i], pose * b.carrierLocals[i]);
   if (!b.carrierShape->boundsDirty) {
     b.carrierShape->boundsDirty = true;
     dirtyCarriers.push_back(b.carrier);
   }
 }
 
-// One box update per carrier whose members moved, before the step or a query reads the boxes.
+// One box update per carrier whose members moved, before the step or a query reads the boxes:
+// the carrier's box from its children's, handed to the broadphase at once.
 void World::Impl::UpdateCarrierBounds() {
-  for (uint32_t slot : dirtyCarriers) {
+  // A thousand carriers lie scattered: each one's record, then its children's boxes and its
+  // broadphase entry, are asked for a few carriers ahead.
+  for (size_t i = 0; i < dirtyCarriers.size(); ++i) {
+    if (i + 8 < dirtyCarriers.size()) __builtin_prefetch(&bodies.items[dirtyCarriers[i + 8]]);
+    if (i + 4 < dirtyCarriers.size()) {
+      const BodyRec& ahead = bodies.items[dirtyCarriers[i + 4]];
+      if (ahead.inWorld && ahead.isCarrier) {
+        __builtin_prefetch(ahead.compound.get());
+        __builtin_prefetch(ahead.rb->getBroadphaseHandle());
+      }
+    }
+    if (i + 2 < dirtyCarriers.size()) {
+      const BodyRec& ahead = bodies.items[dirtyCarriers[i + 2]];
+      if (ahead.inWorld && ahead.isCarrier) {
+        const auto& boxes = static_cast<const CarrierShape&>(*ahead.compound).boxes;
+        for (int k = 0; k < boxes.size(); ++k) __builtin_prefetch(&boxes[k].lo);
+        __builtin_prefetch(static_cast<const btDbvtProxy*>(ahead.rb->getBroadphaseHandle())->leaf);
+      }
+    }
+    uint32_t slot = dirtyCarriers[i];
     BodyRec& c = bodies.items[slot];
     if (!c.alive || !c.isCarrier) continue;
     auto& shape = static_cast<CarrierShape&>(*c.compound);
     if (!shape.boundsDirty) continue;
     shape.boundsDirty = false;
     shape.UpdateBounds();
-    if (c.inWorld) world->updateSingleAabb(c.rb.get());
+    if (!c.inWorld) continue;
+    btVector3 lo, hi;
+    shape.BroadphaseBox(lo, hi);
+    if ((hi - lo).length2() < btScalar(1e12))
+      broadphase.setAabb(c.rb->getBroadphaseHandle(), lo, hi, &dispatcher);
+    else
+      world->updateSingleAabb(c.rb.get());  // Bullet's own handling of a box beyond its range
   }
   dirtyCarriers.clear();
 }

@@ -90,9 +90,13 @@ inline bool IsConcave(ShapeType t) { return t == ShapeType::Mesh || t == ShapeTy
 //
 // It has no tree of its children's boxes: members move every frame, and keeping such a tree
 // cost more than the children's few box tests it saves. `locals` holds each child's pose in its
-// member's frame (the member's own compound child), so a member's move reads only the carrier.
-// Its box is worked out from each child's box in the child's own frame (`centres`, `halves`, as
-// the child shape reports it), so that it needs no call into the scattered child shapes.
+// member's object frame (its compound child with the centre of mass applied), so a member's move
+// reads only the carrier and costs one product a child.
+// Its box is worked out from each child's box in the child's own frame (`boxes`: centre and half
+// extent, as the child shape reports it), so that it needs no call into the scattered child
+// shapes. A child's box in the world (low and high corner, on the same cache line) is worked out
+// where the child is placed, while its pose is at hand; the carrier's box is then their union,
+// one short pass per step.
 class CarrierShape : public btCompoundShape {
  public:
   CarrierShape() : btCompoundShape(false, 8) {}
@@ -102,35 +106,53 @@ class CarrierShape : public btCompoundShape {
   // The children's poses after step `previousStep` (0: none kept), for the contacts they had.
   btAlignedObjectArray<btTransform> previous;
   uint64_t previousStep = 0;
-  btAlignedObjectArray<btVector3> centres, halves;
+  struct ChildBox {
+    btVector3 centre, half;  // in the child's frame
+    btVector3 lo, hi;        // at its current pose
+  };
+  btAlignedObjectArray<ChildBox> boxes;
 
   void AddChild(const btTransform& pose, const btTransform& local, btCollisionShape* child) {
     addChildShape(pose * local, child);
     locals.push_back(local);
     btVector3 lo, hi;
     child->getAabb(btTransform::getIdentity(), lo, hi);
-    centres.push_back((lo + hi) * 0.5f);
-    halves.push_back((hi - lo) * 0.5f);
+    boxes.push_back({(lo + hi) * 0.5f, (hi - lo) * 0.5f, lo, hi});
+    PlaceChild(m_children[m_children.size() - 1], boxes[boxes.size() - 1], pose * local);
   }
   void Clear() {
     while (getNumChildShapes() > 0) removeChildShapeByIndex(getNumChildShapes() - 1);
     locals.clear();
-    centres.clear();
-    halves.clear();
+    boxes.clear();
+  }
+  // A child at `t` (in the carrier's frame, the world's), and its box there.
+  static void PlaceChild(btCompoundShapeChild& child, ChildBox& box, const btTransform& t) {
+    child.m_transform = t;
+    btVector3 centre = t(box.centre);
+    btMatrix3x3 turn = t.getBasis().absolute();
+    btVector3 extent = box.half.dot3(turn[0], turn[1], turn[2]);
+    box.lo = centre - extent;
+    box.hi = centre + extent;
   }
   // The union of the children's boxes at their current poses, as recalculateLocalAabb finds it.
   void UpdateBounds() {
     btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
-    for (int i = 0; i < m_children.size(); ++i) {
-      const btTransform& t = m_children[i].m_transform;
-      btVector3 centre = t(centres[i]);
-      btMatrix3x3 turn = t.getBasis().absolute();
-      btVector3 extent = halves[i].dot3(turn[0], turn[1], turn[2]);
-      lo.setMin(centre - extent);
-      hi.setMax(centre + extent);
+    for (int i = 0; i < boxes.size(); ++i) {
+      lo.setMin(boxes[i].lo);
+      hi.setMax(boxes[i].hi);
     }
     m_localAabbMin = lo;
     m_localAabbMax = hi;
+  }
+  // The box the broadphase keeps for the carrier (its body sits at the origin): what Bullet's
+  // updateSingleAabb works out from the compound's box, with the contact threshold around it.
+  void BroadphaseBox(btVector3& lo, btVector3& hi) const {
+    btVector3 half = btScalar(0.5) * (m_localAabbMax - m_localAabbMin);
+    btVector3 centre = btScalar(0.5) * (m_localAabbMax + m_localAabbMin);
+    half += btVector3(getMargin(), getMargin(), getMargin());
+    btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    lo = centre - half - threshold;
+    hi = centre + half + threshold;
   }
   btScalar getContactBreakingThreshold(btScalar factor) const override { return memberDisc * factor; }
 };
@@ -163,8 +185,11 @@ struct BodyRec {
   bool alive = false;
   // What every step reads of every body, in the record's first cache line.
   bool useGravity = true, kinematic = false, enabled = true, inWorld = false;
-  bool movedThisStep = false;
   bool awakeAtStart = false;
+  bool listedForStep = false;  // in Impl::stepWork
+  // A member of a carrier is placed in the carrier only: its rigid body (out of the world) is
+  // given `carriedPose` when something reads its transform (World::Impl::Freshen).
+  mutable bool poseStale = false;
   std::optional<Vector3> movePosition;
   std::optional<Quaternion> moveRotation;
   uint32_t serial = 0;
@@ -181,6 +206,8 @@ struct BodyRec {
   CarrierShape* carrierShape = nullptr;  // the carrier's compound, and its arrays from firstChild
   btCompoundShapeChild* carrierChildren = nullptr;
   const btTransform* carrierLocals = nullptr;
+  CarrierShape::ChildBox* carrierBoxes = nullptr;
+  Pose carriedPose;  // the object's pose while poseStale (the rigid body's is this times `com`)
   std::vector<uint32_t> placed;  // attached colliders with their own object, kept by RebuildBody
   std::unique_ptr<btCompoundShape> compound;
   std::vector<uint32_t> colliders;  // attached, in attach order
@@ -325,6 +352,16 @@ struct World::Impl {
   // the velocity of an earlier move, or just put into the world); the others are at rest, and
   // neither the step nor its velocity snapshot visits them.
   std::vector<uint32_t> kinematicInMotion;
+  // What the step's pass over the bodies visits instead of every record: the bodies given a
+  // MoveBody or a force since the last step (unsorted, maybe with repeats), the bodies that are
+  // not kinematic, and the pass's scratch lists.
+  std::vector<uint32_t> stepWork;
+  std::vector<uint32_t> dynamicBodies;
+  std::vector<uint32_t> stepVisit, stepMoved;
+  // Joints to rebuild before the next step (maybe with repeats), and the spring joints (sorted):
+  // the step reads these instead of every joint record.
+  std::vector<uint32_t> dirtyJoints;
+  std::vector<uint32_t> springJoints;
   // Carriers of the shared entries by group, those whose members moved since the last update
   // of their boxes, and bodies that came to rest after MoveBody and may join their group again.
   std::unordered_map<uint64_t, uint32_t> carriers;
@@ -358,7 +395,23 @@ struct World::Impl {
   }
 
   // --- pose helpers
-  btTransform BodyObjectTransform(const BodyRec& b) const { return b.rb->getWorldTransform() * b.com.inverse(); }
+  // Brings a carrier member's rigid body to the pose it was last placed at. Every read of a
+  // body's rigid-body transform goes through this (BodyObjectTransform does it).
+  void Freshen(const BodyRec& b) const {
+    if (!b.poseStale) return;
+    btTransform t = ToBt(b.carriedPose) * b.com;
+    b.rb->setWorldTransform(t);
+    b.rb->setInterpolationWorldTransform(t);
+    b.poseStale = false;
+  }
+  btTransform BodyObjectTransform(const BodyRec& b) const {
+    Freshen(b);
+    return b.rb->getWorldTransform() * b.com.inverse();
+  }
+  btVector3 CenterOfMass(const BodyRec& b) const {
+    Freshen(b);
+    return b.rb->getCenterOfMassPosition();
+  }
   btTransform ColliderObjectWorld(const ColliderRec& c) const {
     if (c.body == kNone) return ToBt(c.pose);
     return BodyObjectTransform(bodies.items[c.body]) * ToBt(c.pose);
@@ -382,6 +435,13 @@ struct World::Impl {
   void PlaceAttachedObjects(uint32_t slot);
   void AddJointsToWorld(uint32_t bodySlot, bool add);
   void MarkKinematicMotion(uint32_t slot);
+  void ListForStep(BodyRec& b) {
+    if (b.listedForStep) return;
+    b.listedForStep = true;
+    stepWork.push_back(uint32_t(&b - bodies.items.data()));
+  }
+  // Keeps dynamicBodies in step with the body's kinematic flag (false: the body goes away).
+  void TrackDynamic(uint32_t slot, bool alive);
   void ForgetKinematicMotion(uint32_t slot);
 
   // --- shared entries of kinematic groups (world_groups.cpp)
@@ -393,12 +453,16 @@ struct World::Impl {
   // Puts the member into the carrier it should be in (or none), as its state says.
   void SeatInCarrier(uint32_t slot);
   void RebuildCarrier(uint32_t carrierSlot);
-  void PlaceInCarrier(uint32_t slot);
+  void PlaceInCarrier(uint32_t slot, const btTransform& pose);
   void UpdateCarrierBounds();
   void CarryContactPoints();
   void RememberCarrierPoses();
 
   // --- joints
+  void MarkJointDirty(uint32_t slot) {
+    joints.items[slot].dirty = true;
+    dirtyJoints.push_back(slot);
+  }
   void RefreshJoint(uint32_t slot);
   void ApplySpring(JointRec& j);
 

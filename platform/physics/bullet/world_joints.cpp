@@ -98,6 +98,8 @@ JointId World::CreateJoint(const JointDesc& desc) {
   if (!desc.autoConfigureConnectedAnchor) j.frameB.setOrigin(ToBt(desc.connectedAnchor));
   a->joints.push_back(slot);
   if (b && b != a) b->joints.push_back(slot);
+  if (desc.type == JointType::Spring)
+    m.springJoints.insert(std::lower_bound(m.springJoints.begin(), m.springJoints.end(), slot), slot);
   // A body with joints has its own entry in the world (the joint holds its rigid body).
   for (BodyRec* r : {a, b})
     if (r && r->carrier != kNone) m.ReinsertBody(uint32_t(r - m.bodies.items.data()));
@@ -117,7 +119,7 @@ void World::UpdateJoint(JointId id, const JointDesc& desc) {
                     j.desc.enableCollision == desc.enableCollision;
   if (sameBodies) {
     j.desc = desc;
-    j.dirty = true;
+    m.MarkJointDirty(slot);
     return;
   }
   DestroyJoint(id);
@@ -138,6 +140,9 @@ void World::DestroyJoint(JointId id) {
       if (!b->kinematic) b->rb->activate(true);
     }
   }
+  if (auto s = std::lower_bound(m.springJoints.begin(), m.springJoints.end(), slot);
+      s != m.springJoints.end() && *s == slot)
+    m.springJoints.erase(s);
   m.joints.Remove(slot);
   // Free of joints, a kinematic body may share its group's entry again.
   for (BodyId bid : ends) {
