@@ -248,6 +248,63 @@ TEST_F(NavCrowdTest, StopBrakesAndResumeContinuesTheSamePath) {
   EXPECT_LT(FlatDistance(agent.position(), {8, 0, 0}), 0.1f);
 }
 
+// An agent held at zero speed, by a stop or by a speed of 0: it stays where it is while a walker
+// passes it, the walker steers around it as around any agent, and once it walks again it walks and
+// avoids exactly as an agent that never stood still.
+struct HoldCase {
+  const char* name;
+  std::function<void(NavAgent&)> hold, release;
+};
+
+class NavAgentHeld : public NavCrowdTest, public ::testing::WithParamInterface<HoldCase> {};
+
+TEST_P(NavAgentHeld, StaysPutIsAvoidedAndWalksOnAsBefore) {
+  const HoldCase& c = GetParam();
+  NavCrowd crowd(floor_);
+  NavAgent held = crowd.CreateAgent({0, 0, 0}), walker = crowd.CreateAgent({-8, 0, 0});
+  ASSERT_TRUE(held.SetDestination({8, 0, 0}));
+  ASSERT_TRUE(walker.SetDestination({8, 0, 0.2f}));
+  c.hold(held);
+  float minSeparation = 1e9f;
+  ASSERT_TRUE(StepUntil(crowd, 15, [&] {
+    minSeparation = std::min(minSeparation, FlatDistance(held.position(), walker.position()));
+    return !walker.hasPath();
+  }));
+  EXPECT_GT(minSeparation, held.radius() + walker.radius() - 0.1f);
+  EXPECT_LT(FlatDistance(held.position(), {0, 0, 0}), 0.05f);
+  EXPECT_TRUE(held.hasPath());
+
+  // Released: the same head-on meeting as two fresh agents placed where these two stand now.
+  NavCrowd fresh(floor_);
+  NavAgent a = fresh.CreateAgent(held.position()), b = fresh.CreateAgent(walker.position());
+  ASSERT_TRUE(a.SetDestination({8, 0, 0}));
+  ASSERT_TRUE(walker.SetDestination({0, 0, 0}));
+  ASSERT_TRUE(b.SetDestination({0, 0, 0}));
+  c.release(held);
+  fresh.Update(kDt);  // the held pair's first step after release plans the walker's new path
+  crowd.Update(kDt);
+  float asideWhileApart = 0;
+  for (int i = 0; i < 8 * 60; ++i) {
+    crowd.Update(kDt);
+    fresh.Update(kDt);
+    ASSERT_LT(Vector3::Distance(held.position(), a.position()), 1e-3f) << "step " << i;
+    ASSERT_LT(Vector3::Distance(walker.position(), b.position()), 1e-3f) << "step " << i;
+    if (FlatDistance(held.position(), walker.position()) > 3.0f)
+      asideWhileApart = std::max(asideWhileApart, std::fabs(held.position().z));
+  }
+  EXPECT_GT(asideWhileApart, 0.05f);  // it stepped aside for the walker coming the other way
+  EXPECT_FALSE(held.hasPath());
+  EXPECT_LT(FlatDistance(held.position(), {8, 0, 0}), 0.3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NavAgentHeld,
+    ::testing::Values(HoldCase{"Stopped", [](NavAgent& a) { a.SetStopped(true); },
+                               [](NavAgent& a) { a.SetStopped(false); }},
+                      HoldCase{"ZeroSpeed", [](NavAgent& a) { a.SetSpeed(0); },
+                               [](NavAgent& a) { a.SetSpeed(NavAgentParams{}.speed); }}),
+    [](const ::testing::TestParamInfo<HoldCase>& test) { return std::string(test.param.name); });
+
 // A change of speed, stop or stopping distance given between two updates holds from the next step
 // on, whichever of the setters carries it.
 struct MidWalkChange {

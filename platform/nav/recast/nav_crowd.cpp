@@ -64,6 +64,16 @@ void SetAvoidanceParams(dtCrowd* crowd) {
   }
 }
 
+// What dtCrowd does for a walking agent beyond following its corridor: turns anticipated, the
+// corridor shortcut by sight and by local search, and (unless the agent asks for none) avoidance.
+unsigned char WalkingFlags(const NavAgentParams& p) {
+  unsigned char flags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+  if (p.obstacleAvoidanceType != ObstacleAvoidanceType::None) flags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+  return flags;
+}
+// An agent held at zero speed: none of it (see Step).
+constexpr unsigned char kStandingFlags = 0;
+
 }  // namespace
 
 struct NavCrowd::Impl {
@@ -120,12 +130,10 @@ struct NavCrowd::Impl {
     // No separation steering: it pushes agents apart over the whole query range (metres), so agents
     // bound for nearby spots settle off their targets. Avoidance and collision handling keep bodies apart.
     p.separationWeight = 0.0f;
-    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+    p.updateFlags = p.maxSpeed > 0 ? WalkingFlags(a.params) : kStandingFlags;
     // The qualities are the parameter sets of SetAvoidanceParams, cheapest first.
-    if (a.params.obstacleAvoidanceType != ObstacleAvoidanceType::None) {
-      p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+    if (a.params.obstacleAvoidanceType != ObstacleAvoidanceType::None)
       p.obstacleAvoidanceType = static_cast<unsigned char>(static_cast<int>(a.params.obstacleAvoidanceType) - 1);
-    }
     p.queryFilterType = 0;
     return p;
   }
@@ -299,6 +307,11 @@ struct NavCrowd::Impl {
         }
       }
       ag->params.maxSpeed = v;
+      // With no speed to give, steering has nothing to choose: avoidance samples only the zero
+      // velocity and the desired velocity is zero too. A standing agent (most soldiers while they
+      // fire) skips it and the path shortcuts, and costs what an obstacle costs: others still
+      // avoid it and collisions still push it. Walking again restores its steering.
+      ag->params.updateFlags = v > 0 ? WalkingFlags(a.params) : kStandingFlags;
     }
     crowd->update(dt, nullptr);
     for (int i = 0; i < capacity; ++i) {
