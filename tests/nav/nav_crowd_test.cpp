@@ -254,6 +254,7 @@ TEST_F(NavCrowdTest, StopBrakesAndResumeContinuesTheSamePath) {
 struct HoldCase {
   const char* name;
   std::function<void(NavAgent&)> hold, release;
+  friend void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class NavAgentHeld : public NavCrowdTest, public ::testing::WithParamInterface<HoldCase> {};
@@ -295,6 +296,26 @@ TEST_P(NavAgentHeld, StaysPutIsAvoidedAndWalksOnAsBefore) {
   EXPECT_GT(asideWhileApart, 0.05f);  // it stepped aside for the walker coming the other way
   EXPECT_FALSE(held.hasPath());
   EXPECT_LT(FlatDistance(held.position(), {8, 0, 0}), 0.3f);
+}
+
+// A walker that does not avoid walks into the held agent: collision handling pushes both apart, the
+// held one included, as it pushes any two agents that touch.
+TEST_P(NavAgentHeld, IsPushedAsideByAWalkerThatDoesNotAvoid) {
+  NavCrowd crowd(floor_);
+  NavAgentParams blind;
+  blind.obstacleAvoidanceType = ObstacleAvoidanceType::None;
+  NavAgent held = crowd.CreateAgent({0, 0, 0}), walker = crowd.CreateAgent({-8, 0, 0.1f}, blind);
+  ASSERT_TRUE(held.SetDestination({8, 0, 0}));
+  ASSERT_TRUE(walker.SetDestination({8, 0, 0.1f}));
+  GetParam().hold(held);
+  float minSeparation = 1e9f, pushed = 0;
+  StepUntil(crowd, 8, [&] {
+    minSeparation = std::min(minSeparation, FlatDistance(held.position(), walker.position()));
+    pushed = std::max(pushed, FlatDistance(held.position(), {0, 0, 0}));
+    return false;
+  });
+  EXPECT_GT(pushed, 0.1f);
+  EXPECT_GT(minSeparation, 0.5f * (held.radius() + walker.radius()));
 }
 
 INSTANTIATE_TEST_SUITE_P(

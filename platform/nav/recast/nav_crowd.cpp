@@ -73,6 +73,8 @@ unsigned char WalkingFlags(const NavAgentParams& p) {
 }
 // An agent held at zero speed: none of it (see Step).
 constexpr unsigned char kStandingFlags = 0;
+// A standing agent's neighbour search reaches this far beyond the widest possible contact.
+constexpr float kStandingContactSlack = 0.1f;
 
 }  // namespace
 
@@ -125,17 +127,25 @@ struct NavCrowd::Impl {
     p.height = a.params.height;
     p.maxAcceleration = a.params.acceleration;
     p.maxSpeed = a.stopped ? 0 : a.params.speed;
-    p.collisionQueryRange = std::max(a.params.radius * 8.0f, 1.0f);
+    SetSteering(p, a, p.maxSpeed > 0);
     p.pathOptimizationRange = std::max(a.params.radius * 30.0f, 2.0f);
     // No separation steering: it pushes agents apart over the whole query range (metres), so agents
     // bound for nearby spots settle off their targets. Avoidance and collision handling keep bodies apart.
     p.separationWeight = 0.0f;
-    p.updateFlags = p.maxSpeed > 0 ? WalkingFlags(a.params) : kStandingFlags;
     // The qualities are the parameter sets of SetAvoidanceParams, cheapest first.
     if (a.params.obstacleAvoidanceType != ObstacleAvoidanceType::None)
       p.obstacleAvoidanceType = static_cast<unsigned char>(static_cast<int>(a.params.obstacleAvoidanceType) - 1);
     p.queryFilterType = 0;
     return p;
+  }
+
+  // What dtCrowd does for the agent besides following its corridor and keeping clear of others,
+  // and how far it looks for neighbours: a walking agent avoids those within 8 radii; a standing
+  // one needs only those that can touch it, for collision handling (see Step).
+  void SetSteering(dtCrowdAgentParams& p, const Agent& a, bool walking) const {
+    p.updateFlags = walking ? WalkingFlags(a.params) : kStandingFlags;
+    p.collisionQueryRange = walking ? std::max(a.params.radius * 8.0f, 1.0f)
+                                    : a.params.radius + crowdRadius + kStandingContactSlack;
   }
 
   static void PlacementExtents(const NavAgentParams& p, float* ext) {
@@ -310,8 +320,11 @@ struct NavCrowd::Impl {
       // With no speed to give, steering has nothing to choose: avoidance samples only the zero
       // velocity and the desired velocity is zero too. A standing agent (most soldiers while they
       // fire) skips it and the path shortcuts, and costs what an obstacle costs: others still
-      // avoid it and collisions still push it. Walking again restores its steering.
-      ag->params.updateFlags = v > 0 ? WalkingFlags(a.params) : kStandingFlags;
+      // avoid it and collisions still push it. Walking again restores its steering, and its wall
+      // segments are gathered anew over the walking range.
+      const bool wasStanding = ag->params.updateFlags == kStandingFlags;
+      SetSteering(ag->params, a, v > 0);
+      if (wasStanding && v > 0) ag->boundary.reset();
     }
     crowd->update(dt, nullptr);
     for (int i = 0; i < capacity; ++i) {
