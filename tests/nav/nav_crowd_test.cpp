@@ -305,7 +305,7 @@ TEST_P(NavAgentHeld, IsPushedAsideByAWalkerThatDoesNotAvoid) {
   NavAgentParams blind;
   blind.obstacleAvoidanceType = ObstacleAvoidanceType::None;
   NavAgent held = crowd.CreateAgent({0, 0, 0}), walker = crowd.CreateAgent({-8, 0, 0.1f}, blind);
-  ASSERT_TRUE(held.SetDestination({8, 0, 0}));
+  ASSERT_TRUE(held.SetDestination({6, 0, -6}));
   ASSERT_TRUE(walker.SetDestination({8, 0, 0.1f}));
   GetParam().hold(held);
   float minSeparation = 1e9f, pushed = 0;
@@ -316,6 +316,64 @@ TEST_P(NavAgentHeld, IsPushedAsideByAWalkerThatDoesNotAvoid) {
   });
   EXPECT_GT(pushed, 0.1f);
   EXPECT_GT(minSeparation, 0.5f * (held.radius() + walker.radius()));
+  // Pushed off where it stood, it still walks on to its destination.
+  GetParam().release(held);
+  EXPECT_TRUE(StepUntil(crowd, 15, [&] { return !held.hasPath(); }));
+  EXPECT_LT(FlatDistance(held.position(), {6, 0, -6}), 0.1f);
+}
+
+// Held at rest on the way round the wall, the agent still reports its path as it was; orders given
+// while it stands, and a crowd that grows and is rebuilt meanwhile, hold once it walks on.
+TEST_P(NavAgentHeld, KeepsItsPathThroughOrdersAndCrowdGrowthWhileStanding) {
+  const HoldCase& c = GetParam();
+  NavCrowd crowd(wall_);
+  NavAgent agent = crowd.CreateAgent({-3, 0, -6});
+  ASSERT_TRUE(agent.SetDestination({2, 0, 6}));  // behind the wall
+  StepUntil(crowd, 0.5f, [] { return false; });
+  c.hold(agent);
+  ASSERT_TRUE(StepUntil(crowd, 2, [&] { return agent.velocity().SqrMagnitude() == 0; }));
+  crowd.Update(kDt);
+  const float atRest = agent.remainingDistance();
+  EXPECT_NEAR(atRest, wall_->CalculatePath(agent.position(), {2, 0, 6}).Length(), 0.5f);
+  EXPECT_GT(atRest, FlatDistance(agent.position(), {2, 0, 6}) + 1.0f);  // around the wall, not through it
+  StepUntil(crowd, 1, [] { return false; });
+  EXPECT_NEAR(agent.remainingDistance(), atRest, 1e-3f);
+  EXPECT_TRUE(agent.hasPath());
+  EXPECT_FALSE(agent.pathPending());
+  EXPECT_EQ(agent.pathStatus(), NavMeshPathStatus::Complete);
+
+  // The same order again changes nothing; more agents than the crowd has room for rebuild it.
+  ASSERT_TRUE(agent.SetDestination({2, 0, 6}));
+  std::vector<NavAgent> others;
+  for (int i = 0; i < 40; ++i) others.push_back(crowd.CreateAgent({-8.0f + 0.4f * (i % 20), 0, 8.0f + (i / 20)}));
+  StepUntil(crowd, 0.5f, [] { return false; });
+  EXPECT_TRUE(agent.hasPath());
+  EXPECT_NEAR(agent.remainingDistance(), atRest, 0.05f);
+  c.release(agent);
+  EXPECT_TRUE(StepUntil(crowd, 15, [&] { return !agent.hasPath(); }));
+  EXPECT_LT(FlatDistance(agent.position(), {2, 0, 6}), 0.1f);
+
+  // A new destination given while it stands is where it goes once released; a path reset while it
+  // stands leaves it standing.
+  ASSERT_TRUE(agent.SetDestination({-4, 0, -6}));
+  StepUntil(crowd, 0.3f, [] { return false; });
+  c.hold(agent);
+  StepUntil(crowd, 1, [] { return false; });
+  ASSERT_TRUE(agent.SetDestination({4, 0, -6}));
+  StepUntil(crowd, 0.5f, [] { return false; });
+  c.release(agent);
+  EXPECT_TRUE(StepUntil(crowd, 15, [&] { return !agent.hasPath(); }));
+  EXPECT_LT(FlatDistance(agent.position(), {4, 0, -6}), 0.1f);
+  ASSERT_TRUE(agent.SetDestination({-4, 0, -6}));
+  StepUntil(crowd, 0.3f, [] { return false; });
+  c.hold(agent);
+  StepUntil(crowd, 1, [] { return false; });
+  agent.ResetPath();
+  c.release(agent);
+  Vector3 left = agent.position();
+  StepUntil(crowd, 1, [] { return false; });
+  EXPECT_FALSE(agent.hasPath());
+  EXPECT_LT(FlatDistance(agent.position(), left), 0.01f);
 }
 
 INSTANTIATE_TEST_SUITE_P(

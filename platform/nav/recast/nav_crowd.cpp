@@ -7,6 +7,7 @@
 // crowd was set up for, and when the mesh changes.
 #include <DetourCommon.h>
 #include <DetourCrowd.h>
+#include <DetourPathQueue.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -98,6 +99,14 @@ struct NavCrowd::Impl {
     float windowStart = -1;
     float windowTime = 0;
     float windowExpected = 0;
+    // Parked: standing at rest on its way, the agent is held in dtCrowd by a zero velocity request
+    // instead of its path, so that no corners are found for it every step; its corridor waits here
+    // until it walks again (see Park).
+    bool parked = false;
+    bool parkedPartial = false;
+    std::vector<dtPolyRef> parkedPath;
+    Vector3 parkedCorridorTarget, parkedRequestPos;
+    dtPolyRef parkedRequestRef = 0;
   };
 
   NavMeshPtr mesh;
@@ -212,6 +221,7 @@ struct NavCrowd::Impl {
       if (!crowd) return false;
     }
     Agent& a = agents[slot];
+    a.parked = false;
     dtCrowdAgentParams p = MakeParams(a);
     int idx = crowd->addAgent(nearest, &p);
     if (idx < 0) return false;
@@ -224,6 +234,7 @@ struct NavCrowd::Impl {
   }
 
   void Unplace(Agent& a) {
+    a.parked = false;
     if (a.crowdIndex < 0) return;
     crowd->removeAgent(a.crowdIndex);
     slotOfIndex[a.crowdIndex] = -1;
@@ -256,6 +267,7 @@ struct NavCrowd::Impl {
     a.requested = point;
     const NavMesh::Impl* m = Mesh();
     if (!m || a.crowdIndex < 0) return false;
+    Unpark(a);
     const dtCrowdAgent* ag = crowd->getAgent(a.crowdIndex);
     // Only the agent's own connected part of the mesh is considered: an unreachable point becomes
     // the nearest reachable one before any path search starts.
@@ -283,6 +295,7 @@ struct NavCrowd::Impl {
   }
 
   void Arrive(Agent& a) {
+    a.parked = false;
     a.arrived = true;
     crowd->resetMoveTarget(a.crowdIndex);
     dtCrowdAgent* ag = crowd->getEditableAgent(a.crowdIndex);
@@ -293,11 +306,55 @@ struct NavCrowd::Impl {
   }
 
   void ResetPath(Agent& a) {
+    a.parked = false;
     a.hasTarget = false;
     a.arrived = false;
     a.targetPartial = false;
     a.targetRef = 0;
     if (a.crowdIndex >= 0) crowd->resetMoveTarget(a.crowdIndex);
+  }
+
+  // A standing agent at rest whose path is ready gives dtCrowd a zero velocity request in its place:
+  // dtCrowd then finds no corners and checks no target for it, and keeps it a one-polygon corridor
+  // where it stands, while it still moves it by collisions and others still avoid it. Its path,
+  // target and partial flag are kept here.
+  void Park(Agent& a, dtCrowdAgent* ag) {
+    const dtPolyRef* path = ag->corridor.getPath();
+    a.parkedPath.assign(path, path + ag->corridor.getPathCount());
+    a.parkedCorridorTarget = Vec(ag->corridor.getTarget());
+    a.parkedRequestRef = ag->targetRef;
+    a.parkedRequestPos = Vec(ag->targetPos);
+    a.parkedPartial = ag->partial;
+    const float still[3] = {0, 0, 0};
+    crowd->requestMoveVelocity(a.crowdIndex, still);
+    a.parked = true;
+  }
+
+  // Where along the kept path the agent stands now (collisions may have pushed it on); -1 when off it.
+  static int ParkedPathStart(const Agent& a, const dtCrowdAgent* ag) {
+    auto it = std::find(a.parkedPath.begin(), a.parkedPath.end(), ag->corridor.getFirstPoly());
+    return it == a.parkedPath.end() ? -1 : static_cast<int>(it - a.parkedPath.begin());
+  }
+
+  // Gives a parked agent its path back as it was (from the polygon it stands on), or plans it anew
+  // should it have been pushed off it.
+  void Unpark(Agent& a) {
+    if (!a.parked) return;
+    a.parked = false;
+    dtCrowdAgent* ag = crowd->getEditableAgent(a.crowdIndex);
+    int start = ParkedPathStart(a, ag);
+    if (start < 0) {
+      crowd->requestMoveTarget(a.crowdIndex, a.parkedRequestRef, Ptr(a.parkedRequestPos));
+      return;
+    }
+    ag->corridor.setCorridor(Ptr(a.parkedCorridorTarget), a.parkedPath.data() + start,
+                             static_cast<int>(a.parkedPath.size()) - start);
+    ag->targetRef = a.parkedRequestRef;
+    dtVcopy(ag->targetPos, Ptr(a.parkedRequestPos));
+    ag->targetPathqRef = DT_PATHQ_INVALID;
+    ag->targetReplan = false;
+    ag->partial = a.parkedPartial;
+    ag->targetState = DT_CROWDAGENT_TARGET_VALID;
   }
 
   void Step(float dt) {
@@ -309,6 +366,7 @@ struct NavCrowd::Impl {
       Agent& a = agents[slot];
       dtCrowdAgent* ag = crowd->getEditableAgent(i);
       float v = a.stopped ? 0.0f : a.params.speed;
+      if (v > 0) Unpark(a);  // its corners, found before it parked, are where it stands
       if (v > 0 && a.hasTarget && !a.arrived) {
         float d = GoalDistance(a, ag);
         if (d < FLT_MAX) {
@@ -325,6 +383,10 @@ struct NavCrowd::Impl {
       const bool wasStanding = ag->params.updateFlags == kStandingFlags;
       SetSteering(ag->params, a, v > 0);
       if (wasStanding && v > 0) ag->boundary.reset();
+      if (v == 0 && !a.parked && a.hasTarget && !a.arrived && ag->targetState == DT_CROWDAGENT_TARGET_VALID &&
+          ag->state == DT_CROWDAGENT_STATE_WALKING && dtVlenSqr(ag->vel) == 0) {
+        Park(a, ag);
+      }
     }
     crowd->update(dt, nullptr);
     for (int i = 0; i < capacity; ++i) {
@@ -398,15 +460,26 @@ struct NavCrowd::Impl {
     if (!a.hasTarget) return 0;
     if (a.arrived || a.crowdIndex < 0) return Vector3::Distance(a.position, a.target);
     const dtCrowdAgent* ag = crowd->getAgent(a.crowdIndex);
-    if (Pending(ag->targetState)) return std::numeric_limits<float>::infinity();
-    float d = GoalDistance(a, ag);
-    if (d < FLT_MAX) return d;
+    const dtPolyRef* path = ag->corridor.getPath();
+    int npath = ag->corridor.getPathCount();
+    const float* corridorTarget = ag->corridor.getTarget();
+    if (a.parked) {
+      int start = ParkedPathStart(a, ag);
+      if (start < 0) return Vector3::Distance(a.position, a.target);
+      path = a.parkedPath.data() + start;
+      npath = static_cast<int>(a.parkedPath.size()) - start;
+      corridorTarget = Ptr(a.parkedCorridorTarget);
+    } else {
+      if (Pending(ag->targetState)) return std::numeric_limits<float>::infinity();
+      float d = GoalDistance(a, ag);
+      if (d < FLT_MAX) return d;
+    }
     const NavMesh::Impl* m = Mesh();
     float corners[kMaxRemainingCorners * 3];
     int ncorners = 0;
-    int npath = std::min(ag->corridor.getPathCount(), kMaxRemainingPolys);
-    m->query->findStraightPath(ag->npos, ag->corridor.getTarget(), ag->corridor.getPath(), npath, corners,
-                               nullptr, nullptr, &ncorners, kMaxRemainingCorners);
+    npath = std::min(npath, kMaxRemainingPolys);
+    m->query->findStraightPath(ag->npos, corridorTarget, path, npath, corners, nullptr, nullptr, &ncorners,
+                               kMaxRemainingCorners);
     float total = 0;
     const float* prev = ag->npos;
     for (int i = 0; i < ncorners; ++i) {
@@ -587,7 +660,8 @@ NavMeshPathStatus NavAgent::pathStatus() const {
   FL_AGENT_OR(NavMeshPathStatus::Invalid);
   if (!a->hasTarget) return NavMeshPathStatus::Invalid;
   bool partial = a->targetPartial;
-  if (a->crowdIndex >= 0 && !a->arrived) partial |= crowd_->impl_->crowd->getAgent(a->crowdIndex)->partial;
+  if (a->parked) partial |= a->parkedPartial;
+  else if (a->crowdIndex >= 0 && !a->arrived) partial |= crowd_->impl_->crowd->getAgent(a->crowdIndex)->partial;
   return partial ? NavMeshPathStatus::Partial : NavMeshPathStatus::Complete;
 }
 
