@@ -322,6 +322,30 @@ TEST_P(NavAgentHeld, IsPushedAsideByAWalkerThatDoesNotAvoid) {
   EXPECT_LT(FlatDistance(held.position(), {6, 0, -6}), 0.1f);
 }
 
+// Two held agents placed overlapping by 15 cm, the second wider than the first: wider than the
+// crowd was set up for, or grown wide after it was placed. Collision handling moves both apart.
+TEST_P(NavAgentHeld, OverlappingHeldAgentsOfDifferentWidthsAreBothPushedApart) {
+  const struct {
+    const char* name;
+    float placedRadius, radius;
+  } cases[] = {{"placed wide", 1.4f, 1.4f}, {"grown after placing", 0.5f, 0.9f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NavCrowd crowd(floor_);
+    NavAgentParams wide;
+    wide.radius = c.placedRadius;
+    const float apart = 0.5f + c.radius - 0.15f;
+    NavAgent small = crowd.CreateAgent({0, 0, 0}), big = crowd.CreateAgent({apart, 0, 0}, wide);
+    big.SetRadius(c.radius);
+    GetParam().hold(small);
+    GetParam().hold(big);
+    StepUntil(crowd, 0.5f, [] { return false; });
+    EXPECT_LT(small.position().x, -0.03f);
+    EXPECT_GT(big.position().x, apart + 0.03f);
+    EXPECT_GT(FlatDistance(small.position(), big.position()), apart + 0.1f);
+  }
+}
+
 // Held at rest on the way round the wall, the agent still reports its path as it was; orders given
 // while it stands, and a crowd that grows and is rebuilt meanwhile, hold once it walks on.
 TEST_P(NavAgentHeld, KeepsItsPathThroughOrdersAndCrowdGrowthWhileStanding) {

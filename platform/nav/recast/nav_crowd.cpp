@@ -113,6 +113,9 @@ struct NavCrowd::Impl {
   dtCrowd* crowd = nullptr;
   int capacity = 0;
   float crowdRadius = kMinCrowdRadius;
+  // The largest radius of the agents placed since the crowd was built (never less than any placed
+  // agent's): how far a standing agent must look to find all that can touch it.
+  float widestRadius = 0;
   int placed = 0;
   std::vector<Agent> agents;
   std::vector<uint32_t> freeSlots;
@@ -154,7 +157,7 @@ struct NavCrowd::Impl {
   void SetSteering(dtCrowdAgentParams& p, const Agent& a, bool walking) const {
     p.updateFlags = walking ? WalkingFlags(a.params) : kStandingFlags;
     p.collisionQueryRange = walking ? std::max(a.params.radius * 8.0f, 1.0f)
-                                    : a.params.radius + crowdRadius + kStandingContactSlack;
+                                    : a.params.radius + widestRadius + kStandingContactSlack;
   }
 
   static void PlacementExtents(const NavAgentParams& p, float* ext) {
@@ -182,6 +185,7 @@ struct NavCrowd::Impl {
     dtFreeCrowd(crowd);
     crowd = nullptr;
     placed = 0;
+    widestRadius = 0;
     slotOfIndex.clear();
     capacity = 0;
     crowdRadius = std::max(newRadius, kMinCrowdRadius);
@@ -222,6 +226,7 @@ struct NavCrowd::Impl {
     }
     Agent& a = agents[slot];
     a.parked = false;
+    widestRadius = std::max(widestRadius, a.params.radius);
     dtCrowdAgentParams p = MakeParams(a);
     int idx = crowd->addAgent(nearest, &p);
     if (idx < 0) return false;
@@ -249,6 +254,7 @@ struct NavCrowd::Impl {
       Rebuild(capacity, a.params.radius, false);
       return;
     }
+    widestRadius = std::max(widestRadius, a.params.radius);
     dtCrowdAgentParams p = MakeParams(a);
     crowd->updateAgentParameters(a.crowdIndex, &p);
   }
