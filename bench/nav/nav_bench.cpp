@@ -331,8 +331,10 @@ constexpr int kWarmupFrames = 120;
 // N agents on random ground points, each walking to a random point within ~30 m and given a new one
 // on arrival; the measured frame is one crowd update plus those new orders. With `patch` > 0 the
 // starts and goals lie in a square of that side (centred on open ground), so that few agents meet
-// as many neighbours as many agents do on the whole level.
-void RunCrowd(benchmark::State& state, float patch) {
+// as many neighbours as many agents do on the whole level. With `holding`, each agent in turn walks
+// for 1 s and stands (stopped, keeping its path) for 2 s, as soldiers do who stop to fire: two
+// thirds of the crowd stand in any frame.
+void RunCrowd(benchmark::State& state, float patch, bool holding = false) {
   const int n = static_cast<int>(state.range(0));
   NavCrowd crowd(LevelMesh());
   auto inPatch = [&](std::vector<Vector3> points, size_t count) {
@@ -365,11 +367,16 @@ void RunCrowd(benchmark::State& state, float patch) {
     agents.push_back(crowd.CreateAgent(starts[i]));
     agents.back().SetDestination(nextGoal(starts[i]));
   }
+  constexpr int kHoldCycle = 180, kWalkFrames = 60;
+  int frameIndex = 0;
   auto frame = [&] {
     crowd.Update(kFrame);
-    for (NavAgent& a : agents) {
+    for (size_t i = 0; i < agents.size(); ++i) {
+      NavAgent& a = agents[i];
       if (!a.hasPath()) a.SetDestination(nextGoal(a.position()));
+      if (holding) a.SetStopped((frameIndex + static_cast<int>(i) * 7) % kHoldCycle >= kWalkFrames);
     }
+    ++frameIndex;
   };
   for (int i = 0; i < kWarmupFrames; ++i) frame();
   for (auto _ : state) frame();
@@ -384,6 +391,11 @@ void BM_CrowdUpdate(benchmark::State& state) { RunCrowd(state, 0); }
 BENCHMARK(BM_CrowdUpdate)->Arg(30)->Iterations(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrowdUpdate)->Arg(300)->Iterations(600)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrowdUpdate)->Arg(1000)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+// Two thirds of the agents standing at any time (see RunCrowd).
+void BM_CrowdUpdateHolding(benchmark::State& state) { RunCrowd(state, 0, true); }
+BENCHMARK(BM_CrowdUpdateHolding)->Arg(30)->Iterations(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrowdUpdateHolding)->Arg(1000)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 // 30 agents as crowded as 1000 on the whole level (a patch of 30/1000 of its area): what the
 // per-agent cost of the 1000-agent case owes to neighbours rather than to the crowd's size.

@@ -70,6 +70,14 @@ class NavMeshAgent : public Component {
   NavAgentParams Params() const;
   Vector3 FeetOf(Vector3 objectPosition) const { return objectPosition - Vector3::Up() * baseOffset; }
   // Service side, once per frame around the crowd update.
+  // Asks the memory for the fields the exchange reads (the link to the object, the public fields,
+  // the handle and the version) without waiting; the service calls it a few agents ahead. Always
+  // inlined: a call to a function that only prefetches counts as free of effects to the optimiser.
+  [[gnu::always_inline]] void PrefetchForSync() const {
+    __builtin_prefetch(this);
+    __builtin_prefetch(&speed);
+    __builtin_prefetch(&writtenVersion_);
+  }
   void PushToAgent();
   void PullFromAgent();
   void WriteTransform();

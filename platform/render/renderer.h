@@ -54,12 +54,14 @@ class Renderer : public Component {
   // fields may end before the last of them.
   [[gnu::always_inline]] void PrefetchForSubmit() const {
     const auto self = reinterpret_cast<std::uintptr_t>(this);
-    __builtin_prefetch(reinterpret_cast<const void*>(self));  // the type and the link to the object
-    __builtin_prefetch(reinterpret_cast<const void*>(self + 32));
+    __builtin_prefetch(reinterpret_cast<const void*>(self));       // the type
+    __builtin_prefetch(reinterpret_cast<const void*>(self + 24));  // the link to the object
     __builtin_prefetch(&material.ptr);
-    __builtin_prefetch(&renderSlot_);
-    __builtin_prefetch(reinterpret_cast<const void*>(self + sizeof(Renderer)));
-    __builtin_prefetch(reinterpret_cast<const void*>(self + sizeof(Renderer) + 63));
+    __builtin_prefetch(&instance_);
+    // The derived type's first fields: for a mesh renderer (most of them) its mesh link and shadow
+    // flags, 32 to 50 bytes in; asking for exactly those lines wastes no fill on a line it skips.
+    __builtin_prefetch(reinterpret_cast<const void*>(self + sizeof(Renderer) + 32));
+    __builtin_prefetch(reinterpret_cast<const void*>(self + sizeof(Renderer) + 50));
   }
 
   void OnEnable() override;

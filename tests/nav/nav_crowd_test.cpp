@@ -248,6 +248,166 @@ TEST_F(NavCrowdTest, StopBrakesAndResumeContinuesTheSamePath) {
   EXPECT_LT(FlatDistance(agent.position(), {8, 0, 0}), 0.1f);
 }
 
+// An agent held at zero speed, by a stop or by a speed of 0: it stays where it is while a walker
+// passes it, the walker steers around it as around any agent, and once it walks again it walks and
+// avoids exactly as an agent that never stood still.
+struct HoldCase {
+  const char* name;
+  std::function<void(NavAgent&)> hold, release;
+  friend void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class NavAgentHeld : public NavCrowdTest, public ::testing::WithParamInterface<HoldCase> {};
+
+TEST_P(NavAgentHeld, StaysPutIsAvoidedAndWalksOnAsBefore) {
+  const HoldCase& c = GetParam();
+  NavCrowd crowd(floor_);
+  NavAgent held = crowd.CreateAgent({0, 0, 0}), walker = crowd.CreateAgent({-8, 0, 0});
+  ASSERT_TRUE(held.SetDestination({8, 0, 0}));
+  ASSERT_TRUE(walker.SetDestination({8, 0, 0.2f}));
+  c.hold(held);
+  float minSeparation = 1e9f;
+  ASSERT_TRUE(StepUntil(crowd, 15, [&] {
+    minSeparation = std::min(minSeparation, FlatDistance(held.position(), walker.position()));
+    return !walker.hasPath();
+  }));
+  EXPECT_GT(minSeparation, held.radius() + walker.radius() - 0.1f);
+  EXPECT_LT(FlatDistance(held.position(), {0, 0, 0}), 0.05f);
+  EXPECT_TRUE(held.hasPath());
+
+  // Released: the same head-on meeting as two fresh agents placed where these two stand now.
+  NavCrowd fresh(floor_);
+  NavAgent a = fresh.CreateAgent(held.position()), b = fresh.CreateAgent(walker.position());
+  ASSERT_TRUE(a.SetDestination({8, 0, 0}));
+  ASSERT_TRUE(walker.SetDestination({0, 0, 0}));
+  ASSERT_TRUE(b.SetDestination({0, 0, 0}));
+  c.release(held);
+  fresh.Update(kDt);  // the held pair's first step after release plans the walker's new path
+  crowd.Update(kDt);
+  float asideWhileApart = 0;
+  for (int i = 0; i < 8 * 60; ++i) {
+    crowd.Update(kDt);
+    fresh.Update(kDt);
+    ASSERT_LT(Vector3::Distance(held.position(), a.position()), 1e-3f) << "step " << i;
+    ASSERT_LT(Vector3::Distance(walker.position(), b.position()), 1e-3f) << "step " << i;
+    if (FlatDistance(held.position(), walker.position()) > 3.0f)
+      asideWhileApart = std::max(asideWhileApart, std::fabs(held.position().z));
+  }
+  EXPECT_GT(asideWhileApart, 0.05f);  // it stepped aside for the walker coming the other way
+  EXPECT_FALSE(held.hasPath());
+  EXPECT_LT(FlatDistance(held.position(), {8, 0, 0}), 0.3f);
+}
+
+// A walker that does not avoid walks into the held agent: collision handling pushes both apart, the
+// held one included, as it pushes any two agents that touch.
+TEST_P(NavAgentHeld, IsPushedAsideByAWalkerThatDoesNotAvoid) {
+  NavCrowd crowd(floor_);
+  NavAgentParams blind;
+  blind.obstacleAvoidanceType = ObstacleAvoidanceType::None;
+  NavAgent held = crowd.CreateAgent({0, 0, 0}), walker = crowd.CreateAgent({-8, 0, 0.1f}, blind);
+  ASSERT_TRUE(held.SetDestination({6, 0, -6}));
+  ASSERT_TRUE(walker.SetDestination({8, 0, 0.1f}));
+  GetParam().hold(held);
+  float minSeparation = 1e9f, pushed = 0;
+  StepUntil(crowd, 8, [&] {
+    minSeparation = std::min(minSeparation, FlatDistance(held.position(), walker.position()));
+    pushed = std::max(pushed, FlatDistance(held.position(), {0, 0, 0}));
+    return false;
+  });
+  EXPECT_GT(pushed, 0.1f);
+  EXPECT_GT(minSeparation, 0.5f * (held.radius() + walker.radius()));
+  // Pushed off where it stood, it still walks on to its destination.
+  GetParam().release(held);
+  EXPECT_TRUE(StepUntil(crowd, 15, [&] { return !held.hasPath(); }));
+  EXPECT_LT(FlatDistance(held.position(), {6, 0, -6}), 0.1f);
+}
+
+// Two held agents placed overlapping by 15 cm, the second wider than the first: wider than the
+// crowd was set up for, or grown wide after it was placed. Collision handling moves both apart.
+TEST_P(NavAgentHeld, OverlappingHeldAgentsOfDifferentWidthsAreBothPushedApart) {
+  const struct {
+    const char* name;
+    float placedRadius, radius;
+  } cases[] = {{"placed wide", 1.4f, 1.4f}, {"grown after placing", 0.5f, 0.9f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NavCrowd crowd(floor_);
+    NavAgentParams wide;
+    wide.radius = c.placedRadius;
+    const float apart = 0.5f + c.radius - 0.15f;
+    NavAgent small = crowd.CreateAgent({0, 0, 0}), big = crowd.CreateAgent({apart, 0, 0}, wide);
+    big.SetRadius(c.radius);
+    GetParam().hold(small);
+    GetParam().hold(big);
+    StepUntil(crowd, 0.5f, [] { return false; });
+    EXPECT_LT(small.position().x, -0.03f);
+    EXPECT_GT(big.position().x, apart + 0.03f);
+    EXPECT_GT(FlatDistance(small.position(), big.position()), apart + 0.1f);
+  }
+}
+
+// Held at rest on the way round the wall, the agent still reports its path as it was; orders given
+// while it stands, and a crowd that grows and is rebuilt meanwhile, hold once it walks on.
+TEST_P(NavAgentHeld, KeepsItsPathThroughOrdersAndCrowdGrowthWhileStanding) {
+  const HoldCase& c = GetParam();
+  NavCrowd crowd(wall_);
+  NavAgent agent = crowd.CreateAgent({-3, 0, -6});
+  ASSERT_TRUE(agent.SetDestination({2, 0, 6}));  // behind the wall
+  StepUntil(crowd, 0.5f, [] { return false; });
+  c.hold(agent);
+  ASSERT_TRUE(StepUntil(crowd, 2, [&] { return agent.velocity().SqrMagnitude() == 0; }));
+  crowd.Update(kDt);
+  const float atRest = agent.remainingDistance();
+  EXPECT_NEAR(atRest, wall_->CalculatePath(agent.position(), {2, 0, 6}).Length(), 0.5f);
+  EXPECT_GT(atRest, FlatDistance(agent.position(), {2, 0, 6}) + 1.0f);  // around the wall, not through it
+  StepUntil(crowd, 1, [] { return false; });
+  EXPECT_NEAR(agent.remainingDistance(), atRest, 1e-3f);
+  EXPECT_TRUE(agent.hasPath());
+  EXPECT_FALSE(agent.pathPending());
+  EXPECT_EQ(agent.pathStatus(), NavMeshPathStatus::Complete);
+
+  // The same order again changes nothing; more agents than the crowd has room for rebuild it.
+  ASSERT_TRUE(agent.SetDestination({2, 0, 6}));
+  std::vector<NavAgent> others;
+  for (int i = 0; i < 40; ++i) others.push_back(crowd.CreateAgent({-8.0f + 0.4f * (i % 20), 0, 8.0f + (i / 20)}));
+  StepUntil(crowd, 0.5f, [] { return false; });
+  EXPECT_TRUE(agent.hasPath());
+  EXPECT_NEAR(agent.remainingDistance(), atRest, 0.05f);
+  c.release(agent);
+  EXPECT_TRUE(StepUntil(crowd, 15, [&] { return !agent.hasPath(); }));
+  EXPECT_LT(FlatDistance(agent.position(), {2, 0, 6}), 0.1f);
+
+  // A new destination given while it stands is where it goes once released; a path reset while it
+  // stands leaves it standing.
+  ASSERT_TRUE(agent.SetDestination({-4, 0, -6}));
+  StepUntil(crowd, 0.3f, [] { return false; });
+  c.hold(agent);
+  StepUntil(crowd, 1, [] { return false; });
+  ASSERT_TRUE(agent.SetDestination({4, 0, -6}));
+  StepUntil(crowd, 0.5f, [] { return false; });
+  c.release(agent);
+  EXPECT_TRUE(StepUntil(crowd, 15, [&] { return !agent.hasPath(); }));
+  EXPECT_LT(FlatDistance(agent.position(), {4, 0, -6}), 0.1f);
+  ASSERT_TRUE(agent.SetDestination({-4, 0, -6}));
+  StepUntil(crowd, 0.3f, [] { return false; });
+  c.hold(agent);
+  StepUntil(crowd, 1, [] { return false; });
+  agent.ResetPath();
+  c.release(agent);
+  Vector3 left = agent.position();
+  StepUntil(crowd, 1, [] { return false; });
+  EXPECT_FALSE(agent.hasPath());
+  EXPECT_LT(FlatDistance(agent.position(), left), 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NavAgentHeld,
+    ::testing::Values(HoldCase{"Stopped", [](NavAgent& a) { a.SetStopped(true); },
+                               [](NavAgent& a) { a.SetStopped(false); }},
+                      HoldCase{"ZeroSpeed", [](NavAgent& a) { a.SetSpeed(0); },
+                               [](NavAgent& a) { a.SetSpeed(NavAgentParams{}.speed); }}),
+    [](const ::testing::TestParamInfo<HoldCase>& test) { return std::string(test.param.name); });
+
 // A change of speed, stop or stopping distance given between two updates holds from the next step
 // on, whichever of the setters carries it.
 struct MidWalkChange {

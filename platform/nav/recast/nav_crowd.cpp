@@ -7,6 +7,7 @@
 // crowd was set up for, and when the mesh changes.
 #include <DetourCommon.h>
 #include <DetourCrowd.h>
+#include <DetourPathQueue.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -64,6 +65,18 @@ void SetAvoidanceParams(dtCrowd* crowd) {
   }
 }
 
+// What dtCrowd does for a walking agent beyond following its corridor: turns anticipated, the
+// corridor shortcut by sight and by local search, and (unless the agent asks for none) avoidance.
+unsigned char WalkingFlags(const NavAgentParams& p) {
+  unsigned char flags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+  if (p.obstacleAvoidanceType != ObstacleAvoidanceType::None) flags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+  return flags;
+}
+// An agent held at zero speed: none of it (see Step).
+constexpr unsigned char kStandingFlags = 0;
+// A standing agent's neighbour search reaches this far beyond the widest possible contact.
+constexpr float kStandingContactSlack = 0.1f;
+
 }  // namespace
 
 struct NavCrowd::Impl {
@@ -86,12 +99,23 @@ struct NavCrowd::Impl {
     float windowStart = -1;
     float windowTime = 0;
     float windowExpected = 0;
+    // Parked: standing at rest on its way, the agent is held in dtCrowd by a zero velocity request
+    // instead of its path, so that no corners are found for it every step; its corridor waits here
+    // until it walks again (see Park).
+    bool parked = false;
+    bool parkedPartial = false;
+    std::vector<dtPolyRef> parkedPath;
+    Vector3 parkedCorridorTarget, parkedRequestPos;
+    dtPolyRef parkedRequestRef = 0;
   };
 
   NavMeshPtr mesh;
   dtCrowd* crowd = nullptr;
   int capacity = 0;
   float crowdRadius = kMinCrowdRadius;
+  // The largest radius of the agents placed since the crowd was built (never less than any placed
+  // agent's): how far a standing agent must look to find all that can touch it.
+  float widestRadius = 0;
   int placed = 0;
   std::vector<Agent> agents;
   std::vector<uint32_t> freeSlots;
@@ -115,19 +139,25 @@ struct NavCrowd::Impl {
     p.height = a.params.height;
     p.maxAcceleration = a.params.acceleration;
     p.maxSpeed = a.stopped ? 0 : a.params.speed;
-    p.collisionQueryRange = std::max(a.params.radius * 8.0f, 1.0f);
+    SetSteering(p, a, p.maxSpeed > 0);
     p.pathOptimizationRange = std::max(a.params.radius * 30.0f, 2.0f);
     // No separation steering: it pushes agents apart over the whole query range (metres), so agents
     // bound for nearby spots settle off their targets. Avoidance and collision handling keep bodies apart.
     p.separationWeight = 0.0f;
-    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
     // The qualities are the parameter sets of SetAvoidanceParams, cheapest first.
-    if (a.params.obstacleAvoidanceType != ObstacleAvoidanceType::None) {
-      p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+    if (a.params.obstacleAvoidanceType != ObstacleAvoidanceType::None)
       p.obstacleAvoidanceType = static_cast<unsigned char>(static_cast<int>(a.params.obstacleAvoidanceType) - 1);
-    }
     p.queryFilterType = 0;
     return p;
+  }
+
+  // What dtCrowd does for the agent besides following its corridor and keeping clear of others,
+  // and how far it looks for neighbours: a walking agent avoids those within 8 radii; a standing
+  // one needs only those that can touch it, for collision handling (see Step).
+  void SetSteering(dtCrowdAgentParams& p, const Agent& a, bool walking) const {
+    p.updateFlags = walking ? WalkingFlags(a.params) : kStandingFlags;
+    p.collisionQueryRange = walking ? std::max(a.params.radius * 8.0f, 1.0f)
+                                    : a.params.radius + widestRadius + kStandingContactSlack;
   }
 
   static void PlacementExtents(const NavAgentParams& p, float* ext) {
@@ -155,6 +185,7 @@ struct NavCrowd::Impl {
     dtFreeCrowd(crowd);
     crowd = nullptr;
     placed = 0;
+    widestRadius = 0;
     slotOfIndex.clear();
     capacity = 0;
     crowdRadius = std::max(newRadius, kMinCrowdRadius);
@@ -194,6 +225,8 @@ struct NavCrowd::Impl {
       if (!crowd) return false;
     }
     Agent& a = agents[slot];
+    a.parked = false;
+    widestRadius = std::max(widestRadius, a.params.radius);
     dtCrowdAgentParams p = MakeParams(a);
     int idx = crowd->addAgent(nearest, &p);
     if (idx < 0) return false;
@@ -206,6 +239,7 @@ struct NavCrowd::Impl {
   }
 
   void Unplace(Agent& a) {
+    a.parked = false;
     if (a.crowdIndex < 0) return;
     crowd->removeAgent(a.crowdIndex);
     slotOfIndex[a.crowdIndex] = -1;
@@ -220,6 +254,7 @@ struct NavCrowd::Impl {
       Rebuild(capacity, a.params.radius, false);
       return;
     }
+    widestRadius = std::max(widestRadius, a.params.radius);
     dtCrowdAgentParams p = MakeParams(a);
     crowd->updateAgentParameters(a.crowdIndex, &p);
   }
@@ -238,6 +273,7 @@ struct NavCrowd::Impl {
     a.requested = point;
     const NavMesh::Impl* m = Mesh();
     if (!m || a.crowdIndex < 0) return false;
+    Unpark(a);
     const dtCrowdAgent* ag = crowd->getAgent(a.crowdIndex);
     // Only the agent's own connected part of the mesh is considered: an unreachable point becomes
     // the nearest reachable one before any path search starts.
@@ -265,6 +301,7 @@ struct NavCrowd::Impl {
   }
 
   void Arrive(Agent& a) {
+    a.parked = false;
     a.arrived = true;
     crowd->resetMoveTarget(a.crowdIndex);
     dtCrowdAgent* ag = crowd->getEditableAgent(a.crowdIndex);
@@ -275,11 +312,55 @@ struct NavCrowd::Impl {
   }
 
   void ResetPath(Agent& a) {
+    a.parked = false;
     a.hasTarget = false;
     a.arrived = false;
     a.targetPartial = false;
     a.targetRef = 0;
     if (a.crowdIndex >= 0) crowd->resetMoveTarget(a.crowdIndex);
+  }
+
+  // A standing agent at rest whose path is ready gives dtCrowd a zero velocity request in its place:
+  // dtCrowd then finds no corners and checks no target for it, and keeps it a one-polygon corridor
+  // where it stands, while it still moves it by collisions and others still avoid it. Its path,
+  // target and partial flag are kept here.
+  void Park(Agent& a, dtCrowdAgent* ag) {
+    const dtPolyRef* path = ag->corridor.getPath();
+    a.parkedPath.assign(path, path + ag->corridor.getPathCount());
+    a.parkedCorridorTarget = Vec(ag->corridor.getTarget());
+    a.parkedRequestRef = ag->targetRef;
+    a.parkedRequestPos = Vec(ag->targetPos);
+    a.parkedPartial = ag->partial;
+    const float still[3] = {0, 0, 0};
+    crowd->requestMoveVelocity(a.crowdIndex, still);
+    a.parked = true;
+  }
+
+  // Where along the kept path the agent stands now (collisions may have pushed it on); -1 when off it.
+  static int ParkedPathStart(const Agent& a, const dtCrowdAgent* ag) {
+    auto it = std::find(a.parkedPath.begin(), a.parkedPath.end(), ag->corridor.getFirstPoly());
+    return it == a.parkedPath.end() ? -1 : static_cast<int>(it - a.parkedPath.begin());
+  }
+
+  // Gives a parked agent its path back as it was (from the polygon it stands on), or plans it anew
+  // should it have been pushed off it.
+  void Unpark(Agent& a) {
+    if (!a.parked) return;
+    a.parked = false;
+    dtCrowdAgent* ag = crowd->getEditableAgent(a.crowdIndex);
+    int start = ParkedPathStart(a, ag);
+    if (start < 0) {
+      crowd->requestMoveTarget(a.crowdIndex, a.parkedRequestRef, Ptr(a.parkedRequestPos));
+      return;
+    }
+    ag->corridor.setCorridor(Ptr(a.parkedCorridorTarget), a.parkedPath.data() + start,
+                             static_cast<int>(a.parkedPath.size()) - start);
+    ag->targetRef = a.parkedRequestRef;
+    dtVcopy(ag->targetPos, Ptr(a.parkedRequestPos));
+    ag->targetPathqRef = DT_PATHQ_INVALID;
+    ag->targetReplan = false;
+    ag->partial = a.parkedPartial;
+    ag->targetState = DT_CROWDAGENT_TARGET_VALID;
   }
 
   void Step(float dt) {
@@ -291,6 +372,7 @@ struct NavCrowd::Impl {
       Agent& a = agents[slot];
       dtCrowdAgent* ag = crowd->getEditableAgent(i);
       float v = a.stopped ? 0.0f : a.params.speed;
+      if (v > 0) Unpark(a);  // its corners, found before it parked, are where it stands
       if (v > 0 && a.hasTarget && !a.arrived) {
         float d = GoalDistance(a, ag);
         if (d < FLT_MAX) {
@@ -299,6 +381,18 @@ struct NavCrowd::Impl {
         }
       }
       ag->params.maxSpeed = v;
+      // With no speed to give, steering has nothing to choose: avoidance samples only the zero
+      // velocity and the desired velocity is zero too. A standing agent (most soldiers while they
+      // fire) skips it and the path shortcuts, and costs what an obstacle costs: others still
+      // avoid it and collisions still push it. Walking again restores its steering, and its wall
+      // segments are gathered anew over the walking range.
+      const bool wasStanding = ag->params.updateFlags == kStandingFlags;
+      SetSteering(ag->params, a, v > 0);
+      if (wasStanding && v > 0) ag->boundary.reset();
+      if (v == 0 && !a.parked && a.hasTarget && !a.arrived && ag->targetState == DT_CROWDAGENT_TARGET_VALID &&
+          ag->state == DT_CROWDAGENT_STATE_WALKING && dtVlenSqr(ag->vel) == 0) {
+        Park(a, ag);
+      }
     }
     crowd->update(dt, nullptr);
     for (int i = 0; i < capacity; ++i) {
@@ -372,15 +466,26 @@ struct NavCrowd::Impl {
     if (!a.hasTarget) return 0;
     if (a.arrived || a.crowdIndex < 0) return Vector3::Distance(a.position, a.target);
     const dtCrowdAgent* ag = crowd->getAgent(a.crowdIndex);
-    if (Pending(ag->targetState)) return std::numeric_limits<float>::infinity();
-    float d = GoalDistance(a, ag);
-    if (d < FLT_MAX) return d;
+    const dtPolyRef* path = ag->corridor.getPath();
+    int npath = ag->corridor.getPathCount();
+    const float* corridorTarget = ag->corridor.getTarget();
+    if (a.parked) {
+      int start = ParkedPathStart(a, ag);
+      if (start < 0) return Vector3::Distance(a.position, a.target);
+      path = a.parkedPath.data() + start;
+      npath = static_cast<int>(a.parkedPath.size()) - start;
+      corridorTarget = Ptr(a.parkedCorridorTarget);
+    } else {
+      if (Pending(ag->targetState)) return std::numeric_limits<float>::infinity();
+      float d = GoalDistance(a, ag);
+      if (d < FLT_MAX) return d;
+    }
     const NavMesh::Impl* m = Mesh();
     float corners[kMaxRemainingCorners * 3];
     int ncorners = 0;
-    int npath = std::min(ag->corridor.getPathCount(), kMaxRemainingPolys);
-    m->query->findStraightPath(ag->npos, ag->corridor.getTarget(), ag->corridor.getPath(), npath, corners,
-                               nullptr, nullptr, &ncorners, kMaxRemainingCorners);
+    npath = std::min(npath, kMaxRemainingPolys);
+    m->query->findStraightPath(ag->npos, corridorTarget, path, npath, corners, nullptr, nullptr, &ncorners,
+                               kMaxRemainingCorners);
     float total = 0;
     const float* prev = ag->npos;
     for (int i = 0; i < ncorners; ++i) {
@@ -561,7 +666,8 @@ NavMeshPathStatus NavAgent::pathStatus() const {
   FL_AGENT_OR(NavMeshPathStatus::Invalid);
   if (!a->hasTarget) return NavMeshPathStatus::Invalid;
   bool partial = a->targetPartial;
-  if (a->crowdIndex >= 0 && !a->arrived) partial |= crowd_->impl_->crowd->getAgent(a->crowdIndex)->partial;
+  if (a->parked) partial |= a->parkedPartial;
+  else if (a->crowdIndex >= 0 && !a->arrived) partial |= crowd_->impl_->crowd->getAgent(a->crowdIndex)->partial;
   return partial ? NavMeshPathStatus::Partial : NavMeshPathStatus::Complete;
 }
 
