@@ -52,6 +52,7 @@ void NPCAttack::OnEnable() {
   if (player && player->weaponObj) WeaponEffectsComponent = player->weaponObj->GetComponent<fl::WeaponEffects>();
   if (!WeaponEffectsComponent) WeaponEffectsComponent = engine().FindObjectOfType<fl::WeaponEffects>();
   effectsSearchedAgain = false;
+  flashMayShow = true;
   shootStartTime = -2 * fireRate;
 }
 
@@ -77,7 +78,7 @@ void NPCAttack::Fire() {
 }
 
 void NPCAttack::OnFrame() {
-  if (shootStartTime + fireRate < Now()) shooting = false;
+  if (shooting && shootStartTime + fireRate < Now()) shooting = false;
   if (!doneShooting && shotsFired < burstShots + randShotsAmt && TargetStillValid()) {
     Fire();
     if (!randBurstState) {
@@ -93,14 +94,17 @@ void NPCAttack::OnFrame() {
 }
 
 void NPCAttack::OnLateFrame() {
-  if (!muzzleFlash) return;
+  // The flash is looked at only when it has to change: shown after a shot, hidden once its time
+  // is over (and once after enabling, whatever the scene left it as).
   if (Now() - shootStartTime < 0.33f * fireRate) {
-    if (mFlashState) {
+    if (mFlashState && muzzleFlash) {
       muzzleFlash->SetEnabled(true);
       mFlashState = false;
+      flashMayShow = true;
     }
-  } else if (!mFlashState) {
+  } else if (!mFlashState && flashMayShow && muzzleFlash) {
     muzzleFlash->SetEnabled(false);
+    flashMayShow = false;
   }
 }
 

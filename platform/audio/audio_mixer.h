@@ -231,6 +231,10 @@ class AudioMixer {
     const Source* source = FindSource(id);
     return source && source->sounds > 0;
   }
+  // Asks the memory for the source's record ahead of a HasSound or a settings change.
+  void PrefetchSource(AudioSourceId id) const {
+    if (id < sources_.size()) __builtin_prefetch(&sources_[id]);
+  }
   // Position of the main sound in its clip, in seconds (0 without one).
   double Time(AudioSourceId id) const;
   void SetTime(AudioSourceId id, double seconds);
@@ -255,6 +259,9 @@ class AudioMixer {
     std::string_view label;  // one of names_
     bool live = false;
     int sounds = 0;          // its playbacks not finished yet
+    // Its records in playbacks_, in the same order (finished ones until RemoveFinished): the
+    // per-source calls (play, stop, pause, a pitch change) visit these only.
+    std::vector<Playback*> playbacks;
   };
   // Heterogeneous lookup, so that finding a name already kept builds no string.
   struct NameHash {
@@ -296,9 +303,6 @@ class AudioMixer {
   AudioBackend backend_ = AudioBackend::Null;
   std::vector<Source> sources_;  // by id (0 unused); a destroyed source's slot stays dead
   std::vector<std::unique_ptr<Playback>> playbacks_;
-  // The source of each record in playbacks_, same order: the per-source scans of play calls and
-  // pitch changes compare these ids instead of visiting every record.
-  std::vector<AudioSourceId> playbackSources_;
   std::vector<std::unique_ptr<Playback>> freePlaybacks_;  // finished records, reused by NewPlayback
   std::vector<Playback*> waiting_, waitingScratch_;      // RestoreVirtual's lists
   std::vector<Playback*> voiceOwner_;  // by voice index; nullptr when free
