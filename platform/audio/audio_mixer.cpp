@@ -14,6 +14,7 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr float kMaxPitch = 8.0f;
 
 float ClampPitch(float pitch) { return std::isfinite(pitch) ? std::clamp(pitch, 0.0f, kMaxPitch) : 1.0f; }
+int ClampPriority(int priority) { return std::clamp(priority, 0, 256); }
 float ClampVolume(float volume) { return std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f; }
 
 // A clip without samples has nothing to play (and no length to loop over).
@@ -58,6 +59,7 @@ struct alignas(64) AudioMixer::Playback {
   // The source's clamped pitch and (main sounds) loop setting, kept here by SetSource so that the
   // pass reads no source record.
   float pitch = 1;
+  int priority = 128;  // the source's, clamped to 0..256 (kept like the pitch)
   bool looping = false;
   bool finished = false;
   bool paused = false;     // by the source's Pause
@@ -166,6 +168,8 @@ void AudioMixer::SetSource(AudioSourceId id, const AudioSourceSettings& settings
   }
   if (settings.loop != source->settings.loop)
     for (Playback* p : source->playbacks) p->looping = !p->oneShot && settings.loop;
+  if (settings.priority != source->settings.priority)
+    for (Playback* p : source->playbacks) p->priority = ClampPriority(settings.priority);
   source->settings = settings;
 }
 
@@ -211,6 +215,7 @@ AudioMixer::Playback& AudioMixer::NewPlayback(AudioSourceId id, std::shared_ptr<
     source->playbacks.push_back(p.get());
     p->pitch = ClampPitch(source->settings.pitch);
     p->looping = !oneShot && source->settings.loop;
+    p->priority = ClampPriority(source->settings.priority);
   }
   playbacks_.push_back(std::move(p));
   return *playbacks_.back();
@@ -231,7 +236,6 @@ void AudioMixer::Play(AudioSourceId id, std::shared_ptr<const AudioClip> clip) {
     StartOnDevice(p);
   else
     Record(AudioEventKind::Virtualize, p, now);
-  RemoveFinished();
 }
 
 void AudioMixer::PlayScheduled(AudioSourceId id, std::shared_ptr<const AudioClip> clip, double time) {
@@ -256,7 +260,6 @@ void AudioMixer::PlayScheduled(AudioSourceId id, std::shared_ptr<const AudioClip
     StartOnDevice(p);
   else
     Record(AudioEventKind::Virtualize, p, now);
-  RemoveFinished();
 }
 
 void AudioMixer::SetScheduledEndTime(AudioSourceId id, double time) {
@@ -283,7 +286,6 @@ void AudioMixer::Stop(AudioSourceId id) {
   double now = dspTime();
   for (Playback* p : source->playbacks)
     if (!p->finished) Finish(*p, AudioEventKind::Stop, now);
-  RemoveFinished();
 }
 
 void AudioMixer::Pause(AudioSourceId id) {
@@ -360,52 +362,66 @@ void AudioMixer::Update(double unscaledDeltaTime) {
   double now = dspTime();
 
   batching_ = true;
-  // The records are scattered; each is asked for some sounds ahead of its turn.
+  // One pass over every sound: it advances, finished records leave the list (keeping the order of
+  // the rest) and the silent ones waiting for a voice are noted for RestoreVirtual. The records
+  // are scattered; each is asked for some sounds ahead of its turn.
   constexpr size_t kAhead = 8;
   const size_t count = playbacks_.size();
+  waiting_.clear();
+  size_t kept = 0;
   for (size_t i = 0; i < count; ++i) {
     if (i + kAhead < count) __builtin_prefetch(playbacks_[i + kAhead].get());
     Playback& p = *playbacks_[i];
-    if (p.finished) continue;
-    if (EffectivelyPaused(p)) {
-      p.anchor = now;
-      if (p.endAt <= now) Finish(p, AudioEventKind::Stop, p.endAt);
+    if (!p.finished) Advance(p, now);
+    if (p.finished) {
+      Retire(std::move(playbacks_[i]));
       continue;
     }
-    float pitch = Pitch(p);
-    if (p.scheduled) {
-      if (p.endAt <= now && p.endAt <= p.startAt) {
-        Finish(p, AudioEventKind::Stop, p.endAt);
-        continue;
-      }
-      if (p.startAt > now) {
-        p.anchor = now;
-        continue;
-      }
-      p.scheduled = false;
-      p.anchor = p.startedAt = p.startAt;
-      Record(AudioEventKind::Start, p, p.startAt);
-    }
-    double from = p.anchor;
-    double pos = p.position + (now - from) * pitch;
-    p.anchor = now;
-    double len = p.length;
-    double naturalEnd = kInfinity;
-    if (!Looping(p) && pos >= len) naturalEnd = pitch > 0 ? from + (len - p.position) / pitch : now;
-    if (p.endAt <= now && p.endAt <= naturalEnd) {
-      p.position = std::min(len, p.position + (std::max(p.endAt, from) - from) * pitch);
-      Finish(p, AudioEventKind::Stop, p.endAt);
-    } else if (naturalEnd <= now) {
-      p.position = len;
-      Finish(p, AudioEventKind::End, naturalEnd);
-    } else {
-      p.position = Looping(p) && pos >= len ? std::fmod(pos, len) : pos;
-    }
+    if (p.voice < 0 && !EffectivelyPaused(p)) waiting_.push_back(&p);
+    if (kept != i) playbacks_[kept] = std::move(playbacks_[i]);
+    ++kept;
   }
-  RemoveFinished();
+  playbacks_.resize(kept);
   RestoreVirtual(now);
   batching_ = false;
   FlushEvents();
+}
+
+void AudioMixer::Advance(Playback& p, double now) {
+  if (EffectivelyPaused(p)) {
+    p.anchor = now;
+    if (p.endAt <= now) Finish(p, AudioEventKind::Stop, p.endAt);
+    return;
+  }
+  float pitch = Pitch(p);
+  if (p.scheduled) {
+    if (p.endAt <= now && p.endAt <= p.startAt) {
+      Finish(p, AudioEventKind::Stop, p.endAt);
+      return;
+    }
+    if (p.startAt > now) {
+      p.anchor = now;
+      return;
+    }
+    p.scheduled = false;
+    p.anchor = p.startedAt = p.startAt;
+    Record(AudioEventKind::Start, p, p.startAt);
+  }
+  double from = p.anchor;
+  double pos = p.position + (now - from) * pitch;
+  p.anchor = now;
+  double len = p.length;
+  double naturalEnd = kInfinity;
+  if (!Looping(p) && pos >= len) naturalEnd = pitch > 0 ? from + (len - p.position) / pitch : now;
+  if (p.endAt <= now && p.endAt <= naturalEnd) {
+    p.position = std::min(len, p.position + (std::max(p.endAt, from) - from) * pitch);
+    Finish(p, AudioEventKind::Stop, p.endAt);
+  } else if (naturalEnd <= now) {
+    p.position = len;
+    Finish(p, AudioEventKind::End, naturalEnd);
+  } else {
+    p.position = Looping(p) && pos >= len ? std::fmod(pos, len) : pos;
+  }
 }
 
 // ---- Voices ------------------------------------------------------------------------------------
@@ -414,10 +430,7 @@ int AudioMixer::voicesInUse() const {
   return static_cast<int>(std::count_if(voiceOwner_.begin(), voiceOwner_.end(), [](Playback* p) { return p; }));
 }
 
-int AudioMixer::PriorityOf(const Playback& p) const {
-  const Source* source = FindSource(p.source);
-  return source ? std::clamp(source->settings.priority, 0, 256) : 256;
-}
+int AudioMixer::PriorityOf(const Playback& p) const { return p.priority; }
 
 bool AudioMixer::AcquireVoice(Playback& p) {
   int chosen = -1;
@@ -509,20 +522,20 @@ void AudioMixer::ReleaseOnDevice(Playback& p, bool natural) {
 }
 
 void AudioMixer::RestoreVirtual(double now) {
-  // With every voice busy nothing can come back; the waiting list is not worth sorting then.
-  if (std::find(voiceOwner_.begin(), voiceOwner_.end(), nullptr) == voiceOwner_.end()) return;
+  // The sounds waiting for a voice were noted by the frame's pass. With every voice busy nothing
+  // can come back; otherwise the free voices go to the most important (lowest priority number),
+  // the earliest started among equals: only as many as there are free voices are put in order.
+  size_t free = static_cast<size_t>(std::count(voiceOwner_.begin(), voiceOwner_.end(), nullptr));
   std::vector<Playback*>& waiting = waiting_;
-  waiting.clear();
-  for (auto& p : playbacks_)
-    if (!p->finished && p->voice < 0 && !EffectivelyPaused(*p)) waiting.push_back(p.get());
-  if (waiting.empty()) return;
-  StableSort(waiting, waitingScratch_, [this](Playback* a, Playback* b) {
-    if (PriorityOf(*a) != PriorityOf(*b)) return PriorityOf(*a) < PriorityOf(*b);
+  if (free == 0 || waiting.empty()) return;
+  auto first = [](const Playback* a, const Playback* b) {
+    if (a->priority != b->priority) return a->priority < b->priority;
     return a->serial < b->serial;
-  });
-  for (Playback* p : waiting) {
-    auto free = std::find(voiceOwner_.begin(), voiceOwner_.end(), nullptr);
-    if (free == voiceOwner_.end()) break;
+  };
+  size_t restored = std::min(free, waiting.size());
+  std::partial_sort(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(restored), waiting.end(), first);
+  for (size_t i = 0; i < restored; ++i) {
+    Playback* p = waiting[i];
     if (!AcquireVoice(*p)) break;
     Record(AudioEventKind::Restore, *p, now);
     StartOnDevice(*p);
@@ -536,27 +549,13 @@ void AudioMixer::Finish(Playback& p, AudioEventKind kind, double when) {
   p.finished = true;
   p.isMain = false;
   if (Source* source = FindSource(p.source)) --source->sounds;
-  finishedWaiting_ = true;
 }
 
-void AudioMixer::RemoveFinished() {
-  // Keeps the order of the rest; finished records go to the free list with their clip let go.
-  // Play calls come here too: with nothing finished since the last time there is nothing to do.
-  if (!finishedWaiting_) return;
-  finishedWaiting_ = false;
-  size_t kept = 0;
-  for (size_t i = 0; i < playbacks_.size(); ++i) {
-    if (playbacks_[i]->finished) {
-      Playback* p = playbacks_[i].get();
-      if (Source* source = FindSource(p->source)) std::erase(source->playbacks, p);
-      p->clip.reset();
-      freePlaybacks_.push_back(std::move(playbacks_[i]));
-    } else {
-      if (kept != i) playbacks_[kept] = std::move(playbacks_[i]);
-      ++kept;
-    }
-  }
-  playbacks_.resize(kept);
+void AudioMixer::Retire(std::unique_ptr<Playback> owned) {
+  Playback* p = owned.get();
+  if (Source* source = FindSource(p->source)) std::erase(source->playbacks, p);
+  p->clip.reset();
+  freePlaybacks_.push_back(std::move(owned));
 }
 
 // ---- Derived values ----------------------------------------------------------------------------
