@@ -82,5 +82,8 @@ class NPCAttack : public fl::Component {
 
  private:
   void DamageHitObject();
-  float Now() const;
+  // The engine's game clock, kept at enabling (the frame steps read it without going through the
+  // object).
+  float Now() const { return (clock ? *clock : engine().time()).time; }
+  const fl::Time* clock = nullptr;
 };
