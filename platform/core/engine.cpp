@@ -610,13 +610,11 @@ bool Engine::IsRunning(const Component& owner, std::string_view name, bool delay
 }
 
 void Engine::ResumeRoutines(bool physicsPhase) {
-  // The states and the coroutine frames they resume are scattered blocks: each state is asked for
-  // some routines ahead of its turn, and its frame (read from the state by then) half as far.
-  constexpr size_t kAhead = 32;
+  // The states are scattered blocks: each is asked for some routines ahead of its turn.
+  constexpr size_t kAhead = 8;
   size_t n = routines_.size();
   for (size_t i = 0; i < n; ++i) {
     if (i + kAhead < n) __builtin_prefetch(routines_[i + kAhead].get());
-    if (i + kAhead / 2 < n) __builtin_prefetch(routines_[i + kAhead / 2]->leaf.address());
     RoutineState& s = *routines_[i];
     if (s.done || s.stopped || s.running) continue;
     bool due = false;
