@@ -593,7 +593,9 @@ fl::Routine AI::PlayFootSteps() {
       footstepsFx->PlayOneShot(
           footSteps[static_cast<size_t>(engine().random().Range(0, static_cast<int>(footSteps.size())))]);
     }
+    // Standing still, it waits for the next frame in which the soldier walks or runs (tested at
+    // the same place in the frame as a resume would be, without resuming every frame).
     if (stepInterval > 0) co_await fl::WaitSeconds{stepInterval};
-    else co_await fl::NextFrame{};
+    else co_await fl::WaitUntil{[this] { return stepInterval > 0; }};
   }
 }
