@@ -100,11 +100,12 @@ void AI::Describe(fl::TypeBuilder<AI>& t) {
   t.Field("attackRangeAmt", &AI::attackRangeAmt);
 }
 
+float AI::Now() const { return engine().time().time; }
+
 // ---------------------------------------------------------------------------------------------
 // Start-up
 
 void AI::OnEnable() {
-  clock = &engine().time();
   upVec = Vector3::Up();
   attackedTime = -16;
   startPosition = transform().position();
@@ -569,7 +570,7 @@ fl::Routine AI::RotateTowards(Vector3 position, float rotationSpeed, float turnT
     Vector3 direction = lastVisibleTargetPosition - transform().position();
     direction.y = 0;
     if (direction.x == 0 || direction.z == 0) break;
-    transform().SetRotation(TurnYawTowards(transform().rotation(), direction, rotationSpeed * Clock().deltaTime));
+    transform().SetRotation(TurnYawTowards(transform().rotation(), direction, rotationSpeed * engine().time().deltaTime));
     co_await fl::NextFrame{};
   }
   cancelRotate = false;
@@ -579,7 +580,7 @@ fl::Routine AI::RotateTowards(Vector3 position, float rotationSpeed, float turnT
 fl::Routine AI::UpdateModelYaw() {
   for (;;) {
     float goal = stepInterval > 0 ? movingYaw : idleYaw;
-    yawAmt = fl::Mathf::MoveTowards(yawAmt, goal, 180 * Clock().deltaTime);
+    yawAmt = fl::Mathf::MoveTowards(yawAmt, goal, 180 * engine().time().deltaTime);
     if (objectWithAnims) objectWithAnims->transform().SetLocalRotation(fl::Quaternion::Euler(0, yawAmt, 0));
     co_await fl::NextFrame{};
   }

@@ -128,7 +128,6 @@ class AI : public fl::Component {
        playerIsBehind = false, damaged = false, playerAttacked = false;
   bool sightBlocked = false;
   uint32_t searchMask = kSearchMask;
-  const fl::Time* clock = nullptr;
   bool orderedMove = false;
 
   // ---- Perception results (ai_perception.cpp) ----
@@ -165,10 +164,7 @@ class AI : public fl::Component {
   bool TargetIsPlayer() const;
   bool TargetIsLeanObject() const;
   fl::SceneObject* LeanObject() const;
-  float Now() const { return Clock().time; }
-  // The engine's game clock, kept at enabling so that the per-frame routines read it without
-  // going through the object.
-  const fl::Time& Clock() const { return clock ? *clock : engine().time(); }
+  float Now() const;
   void SetAnimState(int state);
   // The NPC's eyes: position raised by eyeHeight.
   fl::Vector3 EyePosition() const;

@@ -40,8 +40,9 @@ void NPCAttack::Describe(fl::TypeBuilder<NPCAttack>& t) {
   t.Field("shotsFired", &NPCAttack::shotsFired);
 }
 
+float NPCAttack::Now() const { return engine().time().time; }
+
 void NPCAttack::OnEnable() {
-  clock = &engine().time();
   AIComponent = GetComponent<AI>();
   aSource = GetComponent<fl::AudioSource>();
   if (AIComponent) playerObj = AIComponent->playerObj;

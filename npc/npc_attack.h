@@ -82,8 +82,5 @@ class NPCAttack : public fl::Component {
 
  private:
   void DamageHitObject();
-  // The engine's game clock, kept at enabling (the frame steps read it without going through the
-  // object).
-  float Now() const { return (clock ? *clock : engine().time()).time; }
-  const fl::Time* clock = nullptr;
+  float Now() const;
 };
