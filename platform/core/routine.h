@@ -14,7 +14,9 @@
 //   step for NextPhysicsStep.
 // - WaitSeconds counts game time, so it stands still at time scale 0; WaitRealSeconds counts
 //   unscaled time. NextFrame resumes in the next frame. WaitUntil / WaitWhile test their condition
-//   once per frame. Awaiting a RoutineHandle waits until that routine ends (at once if it has).
+//   once per frame. Awaiting a RoutineHandle waits until that routine ends (at once if it has);
+//   the ending routine tells its waiters, which resume at their own place in the frame's pass
+//   over routines (in the same pass when it ended before their turn).
 //   Awaiting a Routine runs it as a nested step of this one and continues when it returns.
 // - A routine belongs to the component that started it: stopped by handle, by name, all at once,
 //   and when its object is deactivated or destroyed. Stopping destroys the coroutine frame at the
