@@ -52,7 +52,6 @@ void NPCAttack::OnEnable() {
   if (player && player->weaponObj) WeaponEffectsComponent = player->weaponObj->GetComponent<fl::WeaponEffects>();
   if (!WeaponEffectsComponent) WeaponEffectsComponent = engine().FindObjectOfType<fl::WeaponEffects>();
   effectsSearchedAgain = false;
-  flashMayShow = true;
   shootStartTime = -2 * fireRate;
 }
 
@@ -78,7 +77,7 @@ void NPCAttack::Fire() {
 }
 
 void NPCAttack::OnFrame() {
-  if (shooting && shootStartTime + fireRate < Now()) shooting = false;
+  if (shootStartTime + fireRate < Now()) shooting = false;
   if (!doneShooting && shotsFired < burstShots + randShotsAmt && TargetStillValid()) {
     Fire();
     if (!randBurstState) {
@@ -94,17 +93,14 @@ void NPCAttack::OnFrame() {
 }
 
 void NPCAttack::OnLateFrame() {
-  // The flash is looked at only when it has to change: shown after a shot, hidden once its time
-  // is over (and once after enabling, whatever the scene left it as).
+  if (!muzzleFlash) return;
   if (Now() - shootStartTime < 0.33f * fireRate) {
-    if (mFlashState && muzzleFlash) {
+    if (mFlashState) {
       muzzleFlash->SetEnabled(true);
       mFlashState = false;
-      flashMayShow = true;
     }
-  } else if (!mFlashState && flashMayShow && muzzleFlash) {
+  } else if (!mFlashState) {
     muzzleFlash->SetEnabled(false);
-    flashMayShow = false;
   }
 }
 

@@ -63,7 +63,6 @@ class NPCAttack : public fl::Component {
   int randShotsAmt = 0;
   bool reloading = false;
   bool mFlashState = false;
-  bool flashMayShow = true;  // the flash renderer may be enabled: the next hide must reach it
   fl::Vector3 targetPos, rayOrigin, targetDir;
   bool hitObject = false;
   fl::RaycastHit hit;
