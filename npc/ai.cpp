@@ -40,6 +40,19 @@ bool AI::WithinShootAngle(Vector3 toTarget, Vector3 forward) {
   return fl::Mathf::Clamp(Vector3::Dot(toTarget, forward) / denom, -1.0f, 1.0f) >= kMinCosine;
 }
 
+fl::Quaternion AI::TurnYawTowards(fl::Quaternion current, Vector3 direction, float fraction) {
+  // The yaw a as the half-angle pair (c, s) = (cos a/2, sin a/2); its full angle is
+  // (c^2 - s^2, 2cs), whatever the quaternion's sign. The yaw of the direction is atan2(x, z), so
+  // the signed shortest arc from a to it is the angle of direction (z, x) turned back by a.
+  float c = current.w, s = current.y;
+  float cosA = c * c - s * s, sinA = 2 * c * s;
+  float arc = std::atan2(direction.x * cosA - direction.z * sinA, direction.z * cosA + direction.x * sinA);
+  float half = 0.5f * fl::Mathf::Clamp01(fraction) * arc;
+  float cosH = std::cos(half), sinH = std::sin(half);
+  // Adding the half-angle turns the pair by it.
+  return fl::Quaternion(0, s * cosH + c * sinH, 0, c * cosH - s * sinH);
+}
+
 void AI::Describe(fl::TypeBuilder<AI>& t) {
   t.Field("objectWithAnims", &AI::objectWithAnims);
   t.Field("waypointGroup", &AI::waypointGroup);
@@ -557,10 +570,7 @@ fl::Routine AI::RotateTowards(Vector3 position, float rotationSpeed, float turnT
     Vector3 direction = lastVisibleTargetPosition - transform().position();
     direction.y = 0;
     if (direction.x == 0 || direction.z == 0) break;
-    fl::Quaternion look = fl::Quaternion::LookRotation(direction);
-    fl::Quaternion turned =
-        fl::Quaternion::Slerp(transform().rotation(), look, rotationSpeed * engine().time().deltaTime);
-    transform().SetRotation(fl::Quaternion::Euler(0, turned.EulerAngles().y, 0));
+    transform().SetRotation(TurnYawTowards(transform().rotation(), direction, rotationSpeed * engine().time().deltaTime));
     co_await fl::NextFrame{};
   }
   cancelRotate = false;
@@ -584,7 +594,9 @@ fl::Routine AI::PlayFootSteps() {
       footstepsFx->PlayOneShot(
           footSteps[static_cast<size_t>(engine().random().Range(0, static_cast<int>(footSteps.size())))]);
     }
+    // Standing still, it waits for the next frame in which the soldier walks or runs (tested at
+    // the same place in the frame as a resume would be, without resuming every frame).
     if (stepInterval > 0) co_await fl::WaitSeconds{stepInterval};
-    else co_await fl::NextFrame{};
+    else co_await fl::WaitUntil{[this] { return stepInterval > 0; }};
   }
 }

@@ -49,6 +49,10 @@ class AI : public fl::Component {
   // Whether `toTarget` lies less than kShootAngle off `forward`, decided exactly as comparing
   // Vector3::Angle with kShootAngle, by the cosine (no arc cosine a pass).
   static bool WithinShootAngle(fl::Vector3 toTarget, fl::Vector3 forward);
+  // One frame of a turn: the yaw-only rotation `current` turned towards the flat `direction` by
+  // `fraction` (clamped to 0..1) of the shortest arc between them, as slerping to the look
+  // rotation and keeping its yaw would, with one arc tangent and one sine/cosine pair.
+  static fl::Quaternion TurnYawTowards(fl::Quaternion current, fl::Vector3 direction, float fraction);
 
   // ---- Links ----
   fl::Ref<fl::SceneObject> playerObj;

@@ -35,6 +35,12 @@ class RoutineHost : public Component {
   Routine Pass() {
     for (;;) co_await WaitSeconds{0.3f};
   }
+  // An engagement loop: it starts a routine and awaits its end, as the soldiers' loops await their
+  // attack and shot routines, and starts the next one when it has ended.
+  Routine Engage() {
+    for (;;) co_await StartRoutine(Attack());
+  }
+  Routine Attack() { co_await WaitSeconds{0.5f}; }
 };
 
 namespace {
@@ -79,6 +85,23 @@ void BM_PassOverWaitingRoutines(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 10000);
 }
 BENCHMARK(BM_PassOverWaitingRoutines)->Unit(benchmark::kMicrosecond);
+
+// 1000 loops, each on its own component, awaiting a routine that ends after 0.5 s: in most frames
+// every loop is still waiting, and a frame pays for passing over them and their awaited routines.
+void BM_AwaitRunningRoutines(benchmark::State& state) {
+  SetLogToStderr(false);
+  EngineLoop engine;
+  std::vector<RoutineHost*> hosts;
+  for (int i = 0; i < 1000; ++i) hosts.push_back(engine.CreateObject("Host")->AddComponent<RoutineHost>());
+  for (int i = 0; i < 1000; ++i) {
+    RoutineHost* host = hosts[static_cast<size_t>(i * 7919 % 1000)];
+    host->StartRoutine(host->Engage());
+  }
+  engine.Frame(1.0f / 60.0f);
+  for (auto _ : state) engine.Frame(1.0f / 60.0f);
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_AwaitRunningRoutines)->Unit(benchmark::kMicrosecond);
 
 void BM_Load1000ObjectScene(benchmark::State& state) {
   SetLogToStderr(false);

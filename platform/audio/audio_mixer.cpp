@@ -14,6 +14,7 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr float kMaxPitch = 8.0f;
 
 float ClampPitch(float pitch) { return std::isfinite(pitch) ? std::clamp(pitch, 0.0f, kMaxPitch) : 1.0f; }
+int ClampPriority(int priority) { return std::clamp(priority, 0, 256); }
 float ClampVolume(float volume) { return std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f; }
 
 // A clip without samples has nothing to play (and no length to loop over).
@@ -46,27 +47,34 @@ float RolloffGain(AudioRolloffMode mode, float distance, float minDistance, floa
 }
 
 // One sound of a source: its main sound, a sound it still lets play out, or a one-shot.
-struct AudioMixer::Playback {
-  uint64_t serial = 0;
-  AudioSourceId source = 0;
-  std::shared_ptr<const AudioClip> clip;
-  std::string_view clipName;  // the mixer's kept copy of clip->name()
-  bool oneShot = false;
-  bool isMain = false;  // the source's current main sound (Time, SetTime, SetScheduledEndTime)
-  float volumeScale = 1;
-  bool scheduled = false;  // waiting for startAt
-  double startAt = 0;
-  double startedAt = 0;  // when it began to sound (valid once not scheduled)
-  double endAt = kInfinity;
+struct alignas(64) AudioMixer::Playback {
+  // What the frame's pass over every sound reads comes first, within one cache line.
   // Seconds into the clip, integrated up to the clock value `anchor`. While scheduled: the offset
   // the sound will start from.
   double position = 0;
   double anchor = 0;
-  bool paused = false;  // by the source's Pause
-  int voice = -1;
-  uint64_t voiceSerial = 0;    // when it got its voice; older is displaced first
-  bool onDevice = false;       // the device plays it (or holds its scheduled start)
+  double endAt = kInfinity;
+  double startAt = 0;
+  double length = 0;  // the clip's length in seconds
+  // The source's clamped pitch and (main sounds) loop setting, kept here by SetSource so that the
+  // pass reads no source record.
+  float pitch = 1;
+  int priority = 128;  // the source's, clamped to 0..256 (kept like the pitch)
+  bool looping = false;
   bool finished = false;
+  bool paused = false;     // by the source's Pause
+  bool scheduled = false;  // waiting for startAt
+  bool oneShot = false;
+  bool isMain = false;  // the source's current main sound (Time, SetTime, SetScheduledEndTime)
+  bool onDevice = false;  // the device plays it (or holds its scheduled start)
+  int voice = -1;
+  uint64_t serial = 0;
+  AudioSourceId source = 0;
+  std::shared_ptr<const AudioClip> clip;
+  std::string_view clipName;  // the mixer's kept copy of clip->name()
+  float volumeScale = 1;
+  double startedAt = 0;  // when it began to sound (valid once not scheduled)
+  uint64_t voiceSerial = 0;  // when it got its voice; older is displaced first
 };
 
 AudioMixer::AudioMixer(std::unique_ptr<AudioDevice> device, AudioBackend backend)
@@ -148,12 +156,20 @@ void AudioMixer::DestroySource(AudioSourceId id) {
 void AudioMixer::SetSource(AudioSourceId id, const AudioSourceSettings& settings) {
   Source* source = FindSource(id);
   if (!source) return;
-  // Positions so far ran at the old pitch.
-  if (ClampPitch(settings.pitch) != ClampPitch(source->settings.pitch)) {
+  float pitch = ClampPitch(settings.pitch);
+  if (pitch != ClampPitch(source->settings.pitch)) {
+    // Positions so far ran at the old pitch.
     double now = dspTime();
-    for (size_t i = 0; i < playbacks_.size(); ++i)
-      if (playbackSources_[i] == id && !playbacks_[i]->finished) Settle(*playbacks_[i], now);
+    for (Playback* p : source->playbacks) {
+      if (p->finished) continue;
+      Settle(*p, now);
+      p->pitch = pitch;
+    }
   }
+  if (settings.loop != source->settings.loop)
+    for (Playback* p : source->playbacks) p->looping = !p->oneShot && settings.loop;
+  if (settings.priority != source->settings.priority)
+    for (Playback* p : source->playbacks) p->priority = ClampPriority(settings.priority);
   source->settings = settings;
 }
 
@@ -171,11 +187,10 @@ const AudioSourceSettings* AudioMixer::source(AudioSourceId id) const {
 }
 
 AudioMixer::Playback* AudioMixer::MainOf(AudioSourceId id) const {
-  for (size_t i = 0; i < playbacks_.size(); ++i) {
-    if (playbackSources_[i] != id) continue;
-    Playback* p = playbacks_[i].get();
+  const Source* source = FindSource(id);
+  if (!source) return nullptr;
+  for (Playback* p : source->playbacks)
     if (p->isMain && !p->finished) return p;
-  }
   return nullptr;
 }
 
@@ -191,24 +206,28 @@ AudioMixer::Playback& AudioMixer::NewPlayback(AudioSourceId id, std::shared_ptr<
   p->serial = nextSerial_++;
   p->source = id;
   p->clipName = Name(clip->name());
+  p->length = clip->lengthSeconds();
   p->clip = std::move(clip);
   p->oneShot = oneShot;
   p->anchor = dspTime();
-  if (Source* source = FindSource(id)) ++source->sounds;
+  if (Source* source = FindSource(id)) {
+    ++source->sounds;
+    source->playbacks.push_back(p.get());
+    p->pitch = ClampPitch(source->settings.pitch);
+    p->looping = !oneShot && source->settings.loop;
+    p->priority = ClampPriority(source->settings.priority);
+  }
   playbacks_.push_back(std::move(p));
-  playbackSources_.push_back(id);
   return *playbacks_.back();
 }
 
 void AudioMixer::Play(AudioSourceId id, std::shared_ptr<const AudioClip> clip) {
-  if (!FindSource(id) || !Playable(clip)) return;
+  Source* source = FindSource(id);
+  if (!source || !Playable(clip)) return;
   double now = dspTime();
   // Play cuts the main sound and any sound still playing out under a scheduled one.
-  for (size_t i = 0; i < playbacks_.size(); ++i) {
-    if (playbackSources_[i] != id) continue;
-    Playback& p = *playbacks_[i];
-    if (!p.oneShot && !p.finished) Finish(p, AudioEventKind::Stop, now);
-  }
+  for (Playback* p : source->playbacks)
+    if (!p->oneShot && !p->finished) Finish(*p, AudioEventKind::Stop, now);
   Playback& p = NewPlayback(id, std::move(clip), false);
   p.isMain = true;
   p.startedAt = now;
@@ -217,7 +236,6 @@ void AudioMixer::Play(AudioSourceId id, std::shared_ptr<const AudioClip> clip) {
     StartOnDevice(p);
   else
     Record(AudioEventKind::Virtualize, p, now);
-  RemoveFinished();
 }
 
 void AudioMixer::PlayScheduled(AudioSourceId id, std::shared_ptr<const AudioClip> clip, double time) {
@@ -242,7 +260,6 @@ void AudioMixer::PlayScheduled(AudioSourceId id, std::shared_ptr<const AudioClip
     StartOnDevice(p);
   else
     Record(AudioEventKind::Virtualize, p, now);
-  RemoveFinished();
 }
 
 void AudioMixer::SetScheduledEndTime(AudioSourceId id, double time) {
@@ -264,16 +281,19 @@ void AudioMixer::PlayOneShot(AudioSourceId id, std::shared_ptr<const AudioClip> 
 }
 
 void AudioMixer::Stop(AudioSourceId id) {
+  Source* source = FindSource(id);
+  if (!source) return;
   double now = dspTime();
-  for (size_t i = 0; i < playbacks_.size(); ++i)
-    if (playbackSources_[i] == id && !playbacks_[i]->finished) Finish(*playbacks_[i], AudioEventKind::Stop, now);
-  RemoveFinished();
+  for (Playback* p : source->playbacks)
+    if (!p->finished) Finish(*p, AudioEventKind::Stop, now);
 }
 
 void AudioMixer::Pause(AudioSourceId id) {
+  Source* source = FindSource(id);
+  if (!source) return;
   double now = dspTime();
-  for (auto& p : playbacks_) {
-    if (p->source != id || p->finished || p->paused) continue;
+  for (Playback* p : source->playbacks) {
+    if (p->finished || p->paused) continue;
     Settle(*p, now);
     bool held = EffectivelyPaused(*p);
     p->paused = true;
@@ -283,9 +303,11 @@ void AudioMixer::Pause(AudioSourceId id) {
 }
 
 void AudioMixer::UnPause(AudioSourceId id) {
+  Source* source = FindSource(id);
+  if (!source) return;
   double now = dspTime();
-  for (auto& p : playbacks_) {
-    if (p->source != id || p->finished || !p->paused) continue;
+  for (Playback* p : source->playbacks) {
+    if (p->finished || !p->paused) continue;
     p->paused = false;
     Record(AudioEventKind::UnPause, *p, now);
     if (!paused_) ResumeOnDevice(*p, now);
@@ -293,12 +315,14 @@ void AudioMixer::UnPause(AudioSourceId id) {
 }
 
 bool AudioMixer::IsPlaying(AudioSourceId id) const {
+  const Source* source = FindSource(id);
+  if (!source) return false;
   double now = dspTime();
-  for (const auto& p : playbacks_) {
-    if (p->source != id || p->finished || p->paused) continue;
+  for (const Playback* p : source->playbacks) {
+    if (p->finished || p->paused) continue;
     if (p->scheduled || Looping(*p)) return true;
     double raw = p->position + (EffectivelyPaused(*p) ? 0.0 : (now - p->anchor) * Pitch(*p));
-    if (raw < p->clip->lengthSeconds()) return true;
+    if (raw < p->length) return true;
   }
   return false;
 }
@@ -311,7 +335,7 @@ double AudioMixer::Time(AudioSourceId id) const {
 void AudioMixer::SetTime(AudioSourceId id, double seconds) {
   Playback* p = MainOf(id);
   if (!p) return;
-  double len = p->clip->lengthSeconds();
+  double len = p->length;
   double t = std::isfinite(seconds) ? std::clamp(seconds, 0.0, len) : 0.0;
   if (t >= len && Looping(*p)) t = 0;
   double now = dspTime();
@@ -331,55 +355,73 @@ void AudioMixer::Update(double unscaledDeltaTime) {
 
   // What the frame changed reaches the device before it plays the frame's audio.
   device_->SetListener(listenerPosition_, listenerRotation_, masterVolume_);
-  for (auto& p : playbacks_)
-    if (p->voice >= 0 && p->onDevice && !p->finished) device_->Update(p->voice, ParamsFor(*p));
+  for (Playback* p : voiceOwner_)
+    if (p && p->onDevice && !p->finished) device_->Update(p->voice, ParamsFor(*p));
 
   device_->Advance(dt);
   double now = dspTime();
 
   batching_ = true;
-  for (auto& owned : playbacks_) {
-    Playback& p = *owned;
-    if (p.finished) continue;
-    if (EffectivelyPaused(p)) {
-      p.anchor = now;
-      if (p.endAt <= now) Finish(p, AudioEventKind::Stop, p.endAt);
+  // One pass over every sound: it advances, finished records leave the list (keeping the order of
+  // the rest) and the silent ones waiting for a voice are noted for RestoreVirtual. The records
+  // are scattered; each is asked for some sounds ahead of its turn.
+  constexpr size_t kAhead = 8;
+  const size_t count = playbacks_.size();
+  waiting_.clear();
+  size_t kept = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) __builtin_prefetch(playbacks_[i + kAhead].get());
+    Playback& p = *playbacks_[i];
+    if (!p.finished) Advance(p, now);
+    if (p.finished) {
+      Retire(std::move(playbacks_[i]));
       continue;
     }
-    float pitch = Pitch(p);
-    if (p.scheduled) {
-      if (p.endAt <= now && p.endAt <= p.startAt) {
-        Finish(p, AudioEventKind::Stop, p.endAt);
-        continue;
-      }
-      if (p.startAt > now) {
-        p.anchor = now;
-        continue;
-      }
-      p.scheduled = false;
-      p.anchor = p.startedAt = p.startAt;
-      Record(AudioEventKind::Start, p, p.startAt);
-    }
-    double from = p.anchor;
-    double pos = p.position + (now - from) * pitch;
-    p.anchor = now;
-    double len = p.clip->lengthSeconds();
-    double naturalEnd = kInfinity;
-    if (!Looping(p) && pos >= len) naturalEnd = pitch > 0 ? from + (len - p.position) / pitch : now;
-    if (p.endAt <= now && p.endAt <= naturalEnd) {
-      p.position = std::min(len, p.position + (std::max(p.endAt, from) - from) * pitch);
-      Finish(p, AudioEventKind::Stop, p.endAt);
-    } else if (naturalEnd <= now) {
-      p.position = len;
-      Finish(p, AudioEventKind::End, naturalEnd);
-    } else {
-      p.position = Looping(p) && pos >= len ? std::fmod(pos, len) : pos;
-    }
+    if (p.voice < 0 && !EffectivelyPaused(p)) waiting_.push_back(&p);
+    if (kept != i) playbacks_[kept] = std::move(playbacks_[i]);
+    ++kept;
   }
-  RemoveFinished();
+  playbacks_.resize(kept);
   RestoreVirtual(now);
   batching_ = false;
   FlushEvents();
+}
+
+void AudioMixer::Advance(Playback& p, double now) {
+  if (EffectivelyPaused(p)) {
+    p.anchor = now;
+    if (p.endAt <= now) Finish(p, AudioEventKind::Stop, p.endAt);
+    return;
+  }
+  float pitch = Pitch(p);
+  if (p.scheduled) {
+    if (p.endAt <= now && p.endAt <= p.startAt) {
+      Finish(p, AudioEventKind::Stop, p.endAt);
+      return;
+    }
+    if (p.startAt > now) {
+      p.anchor = now;
+      return;
+    }
+    p.scheduled = false;
+    p.anchor = p.startedAt = p.startAt;
+    Record(AudioEventKind::Start, p, p.startAt);
+  }
+  double from = p.anchor;
+  double pos = p.position + (now - from) * pitch;
+  p.anchor = now;
+  double len = p.length;
+  double naturalEnd = kInfinity;
+  if (!Looping(p) && pos >= len) naturalEnd = pitch > 0 ? from + (len - p.position) / pitch : now;
+  if (p.endAt <= now && p.endAt <= naturalEnd) {
+    p.position = std::min(len, p.position + (std::max(p.endAt, from) - from) * pitch);
+    Finish(p, AudioEventKind::Stop, p.endAt);
+  } else if (naturalEnd <= now) {
+    p.position = len;
+    Finish(p, AudioEventKind::End, naturalEnd);
+  } else {
+    p.position = Looping(p) && pos >= len ? std::fmod(pos, len) : pos;
+  }
 }
 
 // ---- Voices ------------------------------------------------------------------------------------
@@ -388,10 +430,7 @@ int AudioMixer::voicesInUse() const {
   return static_cast<int>(std::count_if(voiceOwner_.begin(), voiceOwner_.end(), [](Playback* p) { return p; }));
 }
 
-int AudioMixer::PriorityOf(const Playback& p) const {
-  const Source* source = FindSource(p.source);
-  return source ? std::clamp(source->settings.priority, 0, 256) : 256;
-}
+int AudioMixer::PriorityOf(const Playback& p) const { return p.priority; }
 
 bool AudioMixer::AcquireVoice(Playback& p) {
   int chosen = -1;
@@ -483,20 +522,20 @@ void AudioMixer::ReleaseOnDevice(Playback& p, bool natural) {
 }
 
 void AudioMixer::RestoreVirtual(double now) {
-  // With every voice busy nothing can come back; the waiting list is not worth sorting then.
-  if (std::find(voiceOwner_.begin(), voiceOwner_.end(), nullptr) == voiceOwner_.end()) return;
+  // The sounds waiting for a voice were noted by the frame's pass. With every voice busy nothing
+  // can come back; otherwise the free voices go to the most important (lowest priority number),
+  // the earliest started among equals: only as many as there are free voices are put in order.
+  size_t free = static_cast<size_t>(std::count(voiceOwner_.begin(), voiceOwner_.end(), nullptr));
   std::vector<Playback*>& waiting = waiting_;
-  waiting.clear();
-  for (auto& p : playbacks_)
-    if (!p->finished && p->voice < 0 && !EffectivelyPaused(*p)) waiting.push_back(p.get());
-  if (waiting.empty()) return;
-  StableSort(waiting, waitingScratch_, [this](Playback* a, Playback* b) {
-    if (PriorityOf(*a) != PriorityOf(*b)) return PriorityOf(*a) < PriorityOf(*b);
+  if (free == 0 || waiting.empty()) return;
+  auto first = [](const Playback* a, const Playback* b) {
+    if (a->priority != b->priority) return a->priority < b->priority;
     return a->serial < b->serial;
-  });
-  for (Playback* p : waiting) {
-    auto free = std::find(voiceOwner_.begin(), voiceOwner_.end(), nullptr);
-    if (free == voiceOwner_.end()) break;
+  };
+  size_t restored = std::min(free, waiting.size());
+  std::partial_sort(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(restored), waiting.end(), first);
+  for (size_t i = 0; i < restored; ++i) {
+    Playback* p = waiting[i];
     if (!AcquireVoice(*p)) break;
     Record(AudioEventKind::Restore, *p, now);
     StartOnDevice(*p);
@@ -510,45 +549,22 @@ void AudioMixer::Finish(Playback& p, AudioEventKind kind, double when) {
   p.finished = true;
   p.isMain = false;
   if (Source* source = FindSource(p.source)) --source->sounds;
-  finishedWaiting_ = true;
 }
 
-void AudioMixer::RemoveFinished() {
-  // Keeps the order of the rest; finished records go to the free list with their clip let go.
-  // Play calls come here too: with nothing finished since the last time there is nothing to do.
-  if (!finishedWaiting_) return;
-  finishedWaiting_ = false;
-  size_t kept = 0;
-  for (size_t i = 0; i < playbacks_.size(); ++i) {
-    if (playbacks_[i]->finished) {
-      playbacks_[i]->clip.reset();
-      freePlaybacks_.push_back(std::move(playbacks_[i]));
-    } else {
-      if (kept != i) {
-        playbacks_[kept] = std::move(playbacks_[i]);
-        playbackSources_[kept] = playbackSources_[i];
-      }
-      ++kept;
-    }
-  }
-  playbacks_.resize(kept);
-  playbackSources_.resize(kept);
+void AudioMixer::Retire(std::unique_ptr<Playback> owned) {
+  Playback* p = owned.get();
+  if (Source* source = FindSource(p->source)) std::erase(source->playbacks, p);
+  p->clip.reset();
+  freePlaybacks_.push_back(std::move(owned));
 }
 
 // ---- Derived values ----------------------------------------------------------------------------
 
 bool AudioMixer::EffectivelyPaused(const Playback& p) const { return p.paused || paused_; }
 
-bool AudioMixer::Looping(const Playback& p) const {
-  if (p.oneShot) return false;
-  const Source* source = FindSource(p.source);
-  return source && source->settings.loop;
-}
+bool AudioMixer::Looping(const Playback& p) const { return p.looping; }
 
-float AudioMixer::Pitch(const Playback& p) const {
-  const Source* source = FindSource(p.source);
-  return source ? ClampPitch(source->settings.pitch) : 1.0f;
-}
+float AudioMixer::Pitch(const Playback& p) const { return p.pitch; }
 
 void AudioMixer::Settle(Playback& p, double now) {
   if (!p.scheduled && !EffectivelyPaused(p)) p.position += (now - p.anchor) * Pitch(p);
@@ -558,7 +574,7 @@ void AudioMixer::Settle(Playback& p, double now) {
 double AudioMixer::LivePosition(const Playback& p, double now) const {
   if (p.scheduled) return p.position;
   double pos = p.position + (EffectivelyPaused(p) ? 0.0 : (now - p.anchor) * Pitch(p));
-  double len = p.clip->lengthSeconds();
+  double len = p.length;
   if (pos < len) return pos;
   return Looping(p) ? std::fmod(pos, len) : len;
 }
@@ -614,8 +630,9 @@ std::vector<AudioPlaybackInfo> AudioMixer::Playbacks() const {
 
 std::vector<AudioPlaybackInfo> AudioMixer::Playbacks(AudioSourceId id) const {
   std::vector<AudioPlaybackInfo> out;
-  for (const auto& p : playbacks_)
-    if (!p->finished && p->source == id) out.push_back(Info(*p));
+  if (const Source* source = FindSource(id))
+    for (const Playback* p : source->playbacks)
+      if (!p->finished) out.push_back(Info(*p));
   return out;
 }
 

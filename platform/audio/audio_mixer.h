@@ -231,6 +231,10 @@ class AudioMixer {
     const Source* source = FindSource(id);
     return source && source->sounds > 0;
   }
+  // Asks the memory for the source's record ahead of a HasSound or a settings change.
+  void PrefetchSource(AudioSourceId id) const {
+    if (id < sources_.size()) __builtin_prefetch(&sources_[id]);
+  }
   // Position of the main sound in its clip, in seconds (0 without one).
   double Time(AudioSourceId id) const;
   void SetTime(AudioSourceId id, double seconds);
@@ -255,6 +259,9 @@ class AudioMixer {
     std::string_view label;  // one of names_
     bool live = false;
     int sounds = 0;          // its playbacks not finished yet
+    // Its records in playbacks_, in the same order (finished ones until the next Update): the
+    // per-source calls (play, stop, pause, a pitch change) visit these only.
+    std::vector<Playback*> playbacks;
   };
   // Heterogeneous lookup, so that finding a name already kept builds no string.
   struct NameHash {
@@ -284,7 +291,10 @@ class AudioMixer {
   void ReleaseOnDevice(Playback& p, bool natural);
   void RestoreVirtual(double now);
   void Finish(Playback& p, AudioEventKind kind, double when);
-  void RemoveFinished();
+  // The frame's step of one sound that has not finished: start when due, move on, end.
+  void Advance(Playback& p, double now);
+  // A finished record leaves its source's list and goes to the free list, its clip let go.
+  void Retire(std::unique_ptr<Playback> owned);
   void Record(AudioEventKind kind, const Playback& p, double when);
   void FlushEvents();
   void Append(AudioEvent e);
@@ -295,17 +305,15 @@ class AudioMixer {
   std::unique_ptr<AudioDevice> device_;
   AudioBackend backend_ = AudioBackend::Null;
   std::vector<Source> sources_;  // by id (0 unused); a destroyed source's slot stays dead
+  // Every sound in start order. A sound that finishes between updates (stopped, cut by a play
+  // call) stays here, marked finished and passed over, until the next Update's pass retires it.
   std::vector<std::unique_ptr<Playback>> playbacks_;
-  // The source of each record in playbacks_, same order: the per-source scans of play calls and
-  // pitch changes compare these ids instead of visiting every record.
-  std::vector<AudioSourceId> playbackSources_;
   std::vector<std::unique_ptr<Playback>> freePlaybacks_;  // finished records, reused by NewPlayback
-  std::vector<Playback*> waiting_, waitingScratch_;      // RestoreVirtual's lists
+  std::vector<Playback*> waiting_;  // the frame pass's sounds waiting for a voice, for RestoreVirtual
   std::vector<Playback*> voiceOwner_;  // by voice index; nullptr when free
   AudioSourceId nextSourceId_ = 1;
   uint64_t nextSerial_ = 1;
   uint64_t nextVoiceSerial_ = 1;
-  bool finishedWaiting_ = false;  // some playback finished and is still in playbacks_
   bool batching_ = false;  // inside Update: events are sorted by time before they are appended
   Vector3 listenerPosition_;
   Quaternion listenerRotation_;

@@ -47,8 +47,25 @@ void AudioSystem::OnLateFrame(Engine& engine) {
   // Silent sources are not visited: their fields reach the mixer with their next play call. A
   // source whose sounds all finished (in the last frame's update or since) leaves the list here, in
   // the same look at its mixer record as its sync.
+  // Each source costs misses on three scattered places (the component, its object with the
+  // pose, the mixer's record): the pass asks for them a few sources ahead, the component first.
+  constexpr size_t kAhead = 8;
+  const size_t n = sounding_.size();
   size_t kept = 0;
-  for (AudioSource* s : sounding_) {
+  for (size_t i = 0; i < n; ++i) {
+    if (i + 2 * kAhead < n) {
+      const char* c = reinterpret_cast<const char*>(sounding_[i + 2 * kAhead]);
+      for (size_t line = 0; line < sizeof(AudioSource); line += 64) __builtin_prefetch(c + line);
+    }
+    if (i + kAhead < n) {
+      const AudioSource* ahead = sounding_[i + kAhead];
+      mixer_->PrefetchSource(ahead->sourceId());
+      // The object's active flag sits just before its transform, whose world matrix gives the
+      // position.
+      const char* t = reinterpret_cast<const char*>(&ahead->transform());
+      for (size_t line = 0; line < sizeof(Transform) + 64; line += 64) __builtin_prefetch(t - 24 + line);
+    }
+    AudioSource* s = sounding_[i];
     if (!mixer_->HasSound(s->sourceId())) {
       s->sounding_ = false;
       continue;

@@ -565,7 +565,7 @@ void Engine::Resume(RoutineState& s) {
   if (s.done || s.stopped) return;
   s.wait = WaitKind::None;
   s.condition = nullptr;
-  s.awaited.reset();
+  StopAwaiting(s);
   RoutineState* prev = currentRoutine_;
   currentRoutine_ = &s;
   s.running = true;
@@ -574,7 +574,7 @@ void Engine::Resume(RoutineState& s) {
   currentRoutine_ = prev;
   auto top = Routine::Handle::from_address(s.top.address());
   if (top.done()) {
-    s.done = true;
+    EndRoutine(s, false);
     if (auto err = top.promise().error) {
       try {
         std::rethrow_exception(err);
@@ -588,7 +588,7 @@ void Engine::Resume(RoutineState& s) {
 }
 
 void Engine::StopRoutine(const RoutineHandle& h) {
-  if (h.state()) h.state()->stopped = true;
+  if (h.state() && !h.state()->done && !h.state()->stopped) EndRoutine(*h.state(), true);
 }
 
 void Engine::StopRoutines(Component& owner, std::string_view name, bool byName, bool delayedOnly) {
@@ -596,7 +596,7 @@ void Engine::StopRoutines(Component& owner, std::string_view name, bool byName, 
     if (s->done || s->stopped) continue;
     if (delayedOnly && !s->isDelayedCall) continue;
     if (byName && s->name != name) continue;
-    s->stopped = true;
+    EndRoutine(*s, true);
   }
 }
 
@@ -610,8 +610,11 @@ bool Engine::IsRunning(const Component& owner, std::string_view name, bool delay
 }
 
 void Engine::ResumeRoutines(bool physicsPhase) {
+  // The states are scattered blocks: each is asked for some routines ahead of its turn.
+  constexpr size_t kAhead = 8;
   size_t n = routines_.size();
   for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) __builtin_prefetch(routines_[i + kAhead].get());
     RoutineState& s = *routines_[i];
     if (s.done || s.stopped || s.running) continue;
     bool due = false;
@@ -629,7 +632,7 @@ void Engine::ResumeRoutines(bool physicsPhase) {
           case WaitKind::NextFrame: due = true; break;
           case WaitKind::Until: due = s.condition && s.condition(); break;
           case WaitKind::While: due = !s.condition || !s.condition(); break;
-          case WaitKind::Routine: due = !s.awaited || s.awaited->done || s.awaited->stopped; break;
+          case WaitKind::Routine: due = s.awaitedEnded || !s.awaited; break;
           default: break;
         }
     }
@@ -655,9 +658,9 @@ void Engine::SweepRoutines() {
       s->top = {};
       s->leaf = {};
     }
-    s->done = true;
+    EndRoutine(*s, false);
     s->condition = nullptr;
-    s->awaited.reset();
+    StopAwaiting(*s);
   }
   finished.clear();
   sweptRoutines_ = std::move(finished);

@@ -96,7 +96,36 @@ void RoutineHandle::await_suspend(std::coroutine_handle<Routine::promise_type> h
   s.leaf = h;
   s.wait = WaitKind::Routine;
   s.awaited = state_;
+  s.awaitedEnded = false;
+  s.nextWaiter = state_->firstWaiter;
+  state_->firstWaiter = &s;
   s.resumeFrame = EngineOf(s).frameCount() + 1;
+}
+
+void EndRoutine(RoutineState& s, bool stopped) {
+  if (stopped)
+    s.stopped = true;
+  else
+    s.done = true;
+  for (RoutineState* w = std::exchange(s.firstWaiter, nullptr); w;) {
+    w->awaitedEnded = true;
+    w = std::exchange(w->nextWaiter, nullptr);
+  }
+}
+
+void StopAwaiting(RoutineState& s) {
+  if (!s.awaited) return;
+  if (!s.awaitedEnded) {
+    for (RoutineState** link = &s.awaited->firstWaiter; *link; link = &(*link)->nextWaiter) {
+      if (*link == &s) {
+        *link = s.nextWaiter;
+        break;
+      }
+    }
+  }
+  s.nextWaiter = nullptr;
+  s.awaitedEnded = false;
+  s.awaited.reset();
 }
 
 void WaitSeconds::await_suspend(std::coroutine_handle<Routine::promise_type> h) const {

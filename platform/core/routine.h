@@ -14,7 +14,9 @@
 //   step for NextPhysicsStep.
 // - WaitSeconds counts game time, so it stands still at time scale 0; WaitRealSeconds counts
 //   unscaled time. NextFrame resumes in the next frame. WaitUntil / WaitWhile test their condition
-//   once per frame. Awaiting a RoutineHandle waits until that routine ends (at once if it has).
+//   once per frame. Awaiting a RoutineHandle waits until that routine ends (at once if it has);
+//   the ending routine tells its waiters, which resume at their own place in the frame's pass
+//   over routines (in the same pass when it ended before their turn).
 //   Awaiting a Routine runs it as a nested step of this one and continues when it returns.
 // - A routine belongs to the component that started it: stopped by handle, by name, all at once,
 //   and when its object is deactivated or destroyed. Stopping destroys the coroutine frame at the
@@ -150,21 +152,33 @@ struct RoutineState;
 std::shared_ptr<RoutineState> NewRoutineState();
 
 struct RoutineState {
-  uint64_t id = 0;
-  Component* owner = nullptr;
-  std::string name;
-  bool isDelayedCall = false;  // started by Invoke; cancelled by CancelInvoke
-  std::coroutine_handle<> top;
-  std::coroutine_handle<> leaf;  // innermost suspended frame: where to resume
+  // What the frame's pass over every routine reads comes first.
   WaitKind wait = WaitKind::None;
-  double resumeAt = 0;          // game or unscaled time, by wait kind
-  int64_t resumeFrame = 0;      // for NextFrame
-  int64_t resumePhysicsStep = 0;
-  std::function<bool()> condition;
-  std::shared_ptr<RoutineState> awaited;
   bool running = false;  // inside resume right now
   bool done = false;
   bool stopped = false;
+  // The routine it awaits has ended (see firstWaiter).
+  bool awaitedEnded = false;
+  int64_t resumeFrame = 0;      // for NextFrame
+  double resumeAt = 0;          // game or unscaled time, by wait kind
+  int64_t resumePhysicsStep = 0;
+  std::coroutine_handle<> leaf;  // innermost suspended frame: where to resume
+  std::shared_ptr<RoutineState> awaited;
+  // The routines awaiting this one, linked through their nextWaiter; each is told (awaitedEnded)
+  // the moment this one ends, so that a waiting routine reads only its own state every frame.
+  RoutineState* firstWaiter = nullptr;
+  RoutineState* nextWaiter = nullptr;
+  uint64_t id = 0;
+  Component* owner = nullptr;
+  std::coroutine_handle<> top;
+  std::function<bool()> condition;
+  std::string name;
+  bool isDelayedCall = false;  // started by Invoke; cancelled by CancelInvoke
 };
+
+// Marks the routine as ended (done or stopped) and tells the routines awaiting it.
+void EndRoutine(RoutineState& s, bool stopped);
+// Takes the routine out of the waiters of the routine it awaits, if any, and lets go of that one.
+void StopAwaiting(RoutineState& s);
 
 }  // namespace fl

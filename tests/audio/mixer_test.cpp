@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "platform/audio/audio_mixer.h"
 #include "platform/audio/null/null_audio_device.h"
@@ -492,6 +493,34 @@ TEST_F(SmallVoicePool, AMoreImportantSoundIsNeverDisplaced) {
   EXPECT_FALSE(Only(alarm).virtualVoice);
   EXPECT_TRUE(Only(voice).virtualVoice);
   EXPECT_FALSE(Only(music).virtualVoice);
+}
+
+// Voices freed together go to the most important of the waiting sounds, the earliest of equals,
+// by the priorities the sources have at that moment (one raised while it waited).
+TEST_F(SmallVoicePool, FreedVoicesGoToTheMostImportantWaitingSoundsEarliestFirst) {
+  AudioSourceId held1 = Source(0), held2 = Source(0);
+  mixer->Play(held1, quarter);
+  mixer->Play(held2, quarter);
+  const int priorities[] = {200, 50, 128, 50, 128};
+  std::vector<AudioSourceId> waiting;
+  for (int priority : priorities) {
+    waiting.push_back(Source(priority));
+    mixer->Play(waiting.back(), oneSecond);
+    ASSERT_TRUE(Only(waiting.back()).virtualVoice);
+  }
+  AudioSourceSettings raised;
+  raised.priority = 10;
+  mixer->SetSource(waiting[0], raised);
+  Run(0.25);  // both held sounds end in the same update
+  std::vector<AudioSourceId> restored;
+  for (const AudioEvent& e : Events(AudioEventKind::Restore)) restored.push_back(e.source);
+  EXPECT_EQ(restored, (std::vector<AudioSourceId>{waiting[0], waiting[1]}));
+  for (size_t i = 2; i < waiting.size(); ++i) EXPECT_TRUE(Only(waiting[i]).virtualVoice) << i;
+  mixer->Stop(waiting[1]);  // one voice frees: the next 50 before the earlier 128s
+  Run(0.125);
+  EXPECT_FALSE(Only(waiting[3]).virtualVoice);
+  EXPECT_TRUE(Only(waiting[2]).virtualVoice);
+  EXPECT_TRUE(Only(waiting[4]).virtualVoice);
 }
 
 TEST_F(NullMixer, ASourceHasASoundUntilEveryOneOfItsSoundsIsOver) {

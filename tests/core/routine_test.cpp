@@ -40,6 +40,13 @@ class Waiter : public Component {
     co_await NextPhysicsStep();
     events.push_back("after physics " + std::to_string(physicsSteps));
   }
+  // Waits a frame, then awaits the routine `other` names by then, and notes the frame it goes on in.
+  Routine AwaitThenMark(const RoutineHandle* other, std::string mark) {
+    co_await NextFrame();
+    RoutineHandle awaited = *other;
+    co_await awaited;
+    events.push_back(mark + "@" + std::to_string(engine().time().frameCount));
+  }
   Routine Throws() {
     co_await NextFrame();
     throw std::runtime_error("boom");
@@ -188,6 +195,63 @@ TEST_F(RoutineTest, AwaitingAnotherRoutineAndConditions) {
   flag = true;
   Step();
   EXPECT_EQ(w->events.back(), "flag set");
+}
+
+// A routine awaiting another goes on in the pass in which that one ends when it comes after it in
+// the pass, in the next frame's pass when it comes before it or the other was stopped between
+// frames; every waiter is told, and a waiter stopped while it waits never goes on.
+TEST_F(RoutineTest, AWaiterGoesOnInThePassAfterTheAwaitedRoutineEnds) {
+  enum class End { Itself, ByHandle, ByName, Deactivated };
+  struct Case {
+    const char* what;
+    bool awaitedStartsFirst;
+    End end;
+    int framesAfterTheEnd;  // the waiters' frame minus the frame in which the awaited one ended
+  };
+  const Case cases[] = {
+      {"ends by itself, earlier in the pass", true, End::Itself, 0},
+      {"ends by itself, later in the pass", false, End::Itself, 1},
+      {"stopped by handle", true, End::ByHandle, 1},
+      {"stopped by handle, later in the pass", false, End::ByHandle, 1},
+      {"stopped by name", true, End::ByName, 1},
+      {"its object deactivated", false, End::Deactivated, 1},
+  };
+  for (const Case& c : cases) {
+    Waiter* owner = engine.CreateObject("Awaited")->AddComponent<Waiter>();
+    Waiter* w = MakeWaiter();
+    RoutineHandle awaited;
+    auto startAwaited = [&] {
+      awaited = owner->StartRoutine(c.end == End::Itself ? owner->WaitThenMark(0.1f, "end") : owner->Forever("tick"), "Awaited");
+    };
+    if (c.awaitedStartsFirst) startAwaited();
+    w->StartRoutine(w->AwaitThenMark(&awaited, "first"));
+    w->StartRoutine(w->AwaitThenMark(&awaited, "second"));
+    RoutineHandle dropped = w->StartRoutine(w->AwaitThenMark(&awaited, "dropped"));
+    if (!c.awaitedStartsFirst) startAwaited();
+    Step(2);
+    w->StopRoutine(dropped);  // waiting by now
+    int64_t endFrame = 0;
+    if (c.end == End::Itself) {
+      for (int i = 0; i < 20 && awaited.running(); ++i) Step();
+      ASSERT_EQ(owner->events.back(), "end@" + std::to_string(engine.time().frameCount)) << c.what;
+      endFrame = engine.time().frameCount;
+    } else {
+      Step(3);
+      if (c.end == End::ByHandle) owner->StopRoutine(awaited);
+      if (c.end == End::ByName) owner->StopRoutine("Awaited");
+      if (c.end == End::Deactivated) owner->object().SetActive(false);
+      endFrame = engine.time().frameCount;
+      EXPECT_TRUE(w->events.empty()) << c.what;
+    }
+    while (w->events.size() < 2 && engine.time().frameCount < endFrame + 5) Step();
+    std::string at = "@" + std::to_string(endFrame + c.framesAfterTheEnd);
+    EXPECT_EQ(w->events, (std::vector<std::string>{"first" + at, "second" + at})) << c.what;
+    Step(2);
+    EXPECT_EQ(w->events.size(), 2u) << c.what << ": the stopped waiter went on";
+    engine.Destroy(&owner->object());
+    engine.Destroy(&w->object());
+    Step();
+  }
 }
 
 TEST_F(RoutineTest, PhysicsStepWaitResumesAfterTheStep) {

@@ -194,5 +194,50 @@ TEST(ShootAngle, DecidesAsTheAngleDoesAroundTheLimit) {
   EXPECT_FALSE(AI::WithinShootAngle(-forward, forward));
 }
 
+// A frame of turning works on the yaw alone; it must turn as slerping the rotation to the look
+// rotation and keeping the result's yaw does: the same side of the shortest arc, the same share
+// of it (the fraction clamped), from a quaternion of either sign, and frame after frame as the
+// transform stores it (normalized).
+TEST(TurnYawTowards, TurnsAsTheSlerpOfTheLookRotationDoes) {
+  auto oldTurn = [](Quaternion current, Vector3 direction, float fraction) {
+    Quaternion turned = Quaternion::Slerp(current, Quaternion::LookRotation(direction), fraction);
+    return Quaternion::Euler(0, turned.EulerAngles().y, 0);
+  };
+  auto yawOf = [](Quaternion q) {
+    Vector3 f = q * Vector3::Forward();
+    return std::atan2(f.x, f.z) * kRad2Deg;
+  };
+  auto yawGap = [&](Quaternion a, Quaternion b) {
+    float d = std::fmod(std::fabs(yawOf(a) - yawOf(b)), 360.0f);
+    return std::min(d, 360.0f - d);
+  };
+  for (float startYaw : {0.0f, 10.0f, 90.0f, 179.0f, 181.0f, 270.0f, 359.5f}) {
+    for (float sign : {1.0f, -1.0f}) {
+      for (float offset : {0.3f, 2.0f, 30.0f, 90.0f, 150.0f, 179.0f, -0.3f, -2.0f, -30.0f, -90.0f, -150.0f, -179.0f}) {
+        for (float fraction : {-0.2f, 0.0f, 0.05f, 0.333f, 1.0f, 1.5f}) {
+          for (float length : {0.2f, 25.0f}) {
+            Quaternion q0 = Quaternion::Euler(0, startYaw, 0);
+            Quaternion current{0, sign * q0.y, 0, sign * q0.w};
+            Quaternion reference = current;
+            float goal = (startYaw + offset) * kDeg2Rad;
+            Vector3 direction{std::sin(goal) * length, 0, std::cos(goal) * length};
+            for (int frame = 0; frame < 20; ++frame) {
+              Quaternion turned = AI::TurnYawTowards(current, direction, fraction);
+              reference = Quaternion::Normalize(oldTurn(reference, direction, fraction));
+              ASSERT_EQ(turned.x, 0.0f);
+              ASSERT_EQ(turned.z, 0.0f);
+              ASSERT_NEAR(turned.y * turned.y + turned.w * turned.w, 1.0f, 1e-5f);
+              current = Quaternion::Normalize(turned);
+              ASSERT_LT(yawGap(current, reference), 2e-3f)
+                  << "start " << startYaw << " (sign " << sign << "), offset " << offset << ", fraction " << fraction
+                  << ", length " << length << ", frame " << frame;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fl::test
