@@ -570,7 +570,10 @@ fl::Routine AI::RotateTowards(Vector3 position, float rotationSpeed, float turnT
     Vector3 direction = lastVisibleTargetPosition - transform().position();
     direction.y = 0;
     if (direction.x == 0 || direction.z == 0) break;
-    transform().SetRotation(TurnYawTowards(transform().rotation(), direction, rotationSpeed * engine().time().deltaTime));
+    fl::Quaternion current = transform().rotation();
+    fl::Quaternion turned = TurnYawTowards(current, direction, rotationSpeed * engine().time().deltaTime);
+    // A soldier already facing the point keeps its pose, and its body has nothing to follow.
+    if (turned != current) transform().SetRotation(turned);
     co_await fl::NextFrame{};
   }
   cancelRotate = false;
