@@ -62,7 +62,7 @@ void AnimationSystem::Add(Animator& animator) {
 
 void AnimationSystem::Remove(Animator& animator) {
   for (size_t i = 0; i < animators_.size(); ++i)
-    if (animators_[i].get() == &animator || ahead_[i] == &animator) {
+    if (ahead_[i] == &animator) {
       animators_[i].reset();
       ahead_[i] = nullptr;
       dirty_ = true;

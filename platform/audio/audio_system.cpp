@@ -60,10 +60,8 @@ void AudioSystem::OnLateFrame(Engine& engine) {
     if (i + kAhead < n) {
       const AudioSource* ahead = sounding_[i + kAhead];
       mixer_->PrefetchSource(ahead->sourceId());
-      // The object's active flag sits just before its transform, whose world matrix gives the
-      // position.
-      const char* t = reinterpret_cast<const char*>(&ahead->transform());
-      for (size_t line = 0; line < sizeof(Transform) + 64; line += 64) __builtin_prefetch(t - 24 + line);
+      // The object's active flag shares a line with its layer; the world matrix gives the position.
+      ahead->object().PrefetchPose();
     }
     AudioSource* s = sounding_[i];
     if (!mixer_->HasSound(s->sourceId())) {

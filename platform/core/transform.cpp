@@ -25,23 +25,24 @@ void Transform::MarkDirty() {
   for (Transform* c : children_) c->MarkDirty();
 }
 
-void Transform::LocalChanged() {
+bool Transform::MarkLocalChanged() {
   localDirty_ = true;
   version_ = NextVersion();
-  if (dirty_) return;
+  if (dirty_) return false;
   dirty_ = true;
-  for (Transform* c : children_) c->MarkDirty();
+  return true;
+}
+
+void Transform::LocalChanged() {
+  if (MarkLocalChanged())
+    for (Transform* c : children_) c->MarkDirty();
 }
 
 // A batched write marks only the written transform; its children wait for Commit(), which walks
 // them as LocalChanged would have (a transform already out of date has only out-of-date
 // descendants, so it needs no walk now either).
 void Transform::LocalPoseBatch::Changed(Transform& t) {
-  t.localDirty_ = true;
-  t.version_ = NextVersion();
-  if (t.dirty_) return;
-  t.dirty_ = true;
-  if (!t.children_.empty()) pending_.push_back(&t);
+  if (t.MarkLocalChanged() && !t.children_.empty()) pending_.push_back(&t);
 }
 
 void Transform::LocalPoseBatch::SetLocalPosition(Transform& t, Vector3 p) {

@@ -132,6 +132,8 @@ class Transform {
   friend class Engine;
   void MarkDirty();     // an ancestor moved
   void LocalChanged();  // the local pose or the parent changed
+  // The local part of LocalChanged: true when the transform was up to date (its children still are).
+  bool MarkLocalChanged();
   void UpdateWorld() const;
 
   SceneObject* owner_;

@@ -110,21 +110,20 @@ void NavigationSystem::OnSceneUnload(Engine&) {
 void NavigationSystem::OnSceneLoaded(Engine&, std::string_view sceneName) { BuildNavMesh(sceneName); }
 
 void NavigationSystem::OnLateFrame(Engine& engine) {
+  ExchangeWithAgents(&NavMeshAgent::PushToAgent);
+  crowd_.Update(engine.time().deltaTime);
+  ExchangeWithAgents(&NavMeshAgent::PullFromAgent);
+}
+
+void NavigationSystem::ExchangeWithAgents(void (NavMeshAgent::*exchange)()) {
   // A thousand agents and their objects lie scattered on the heap: each is asked for ahead of its
   // turn (the component 16 agents early, its object's pose 8 early, once the component has
   // arrived), so that the misses overlap instead of queueing.
-  // (Written out in both loops: GCC drops a call to a helper that only prefetches.)
   constexpr size_t kAgentAhead = 16, kPoseAhead = 8;
   for (size_t i = 0; i < agents_.size(); ++i) {
     if (i + kAgentAhead < agents_.size()) agents_[i + kAgentAhead]->PrefetchForSync();
     if (i + kPoseAhead < agents_.size()) agents_[i + kPoseAhead]->object().PrefetchPose();
-    agents_[i]->PushToAgent();
-  }
-  crowd_.Update(engine.time().deltaTime);
-  for (size_t i = 0; i < agents_.size(); ++i) {
-    if (i + kAgentAhead < agents_.size()) agents_[i + kAgentAhead]->PrefetchForSync();
-    if (i + kPoseAhead < agents_.size()) agents_[i + kPoseAhead]->object().PrefetchPose();
-    agents_[i]->PullFromAgent();
+    (agents_[i]->*exchange)();
   }
 }
 

@@ -92,6 +92,9 @@ class NavigationSystem : public Subsystem {
   void Detach(NavMeshAgent& agent);
 
  private:
+  // Calls `exchange` (the push or the pull) on every agent, each asked for ahead of its turn.
+  void ExchangeWithAgents(void (NavMeshAgent::*exchange)());
+
   Engine& engine_;
   NavCrowd crowd_;
   NavSceneSettings settings_;

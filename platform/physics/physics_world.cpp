@@ -283,16 +283,22 @@ void PhysicsWorld::LinkOwnCollider(Rigidbody* rb, Collider* c) {
   if (c) c->polledBy_ = rb;
 }
 
+// True when SyncCollider has nothing to push for the collider at its transform's `version` but
+// a pose its body carries: shape and scale, layer, trigger and material as applied, and either
+// unmoved or on its body's own object. The one test of both SyncCollider and PollWithBody.
+bool PhysicsWorld::ColliderInSync(const Collider& c, uint64_t version) const {
+  bool moved = version != c.seenVersion_;
+  if (moved && (!c.onBodyObject_ || !(c.transform().lossyScale() == c.appliedShape_.scale))) return false;
+  return c.ShapeIs(c.appliedShape_) && c.object().layer() == c.appliedLayer_ && c.isTrigger == c.appliedTrigger_ &&
+         c.material == c.appliedMaterial_;
+}
+
 // SyncCollider for a collider on its body's own object, while the body's transform is at hand:
 // true when nothing but its pose moved (which its body carries); anything else is left to
 // SyncCollider, which then still sees it unsynced.
 bool PhysicsWorld::PollWithBody(Collider& c, uint64_t version) {
-  Transform& t = c.transform();
-  if (!c.live_ || !c.onBodyObject_ || t.parent() != c.seenParent_) return false;
-  if (version != c.seenVersion_ && !(t.lossyScale() == c.appliedShape_.scale)) return false;
-  if (!c.ShapeIs(c.appliedShape_) || c.object().layer() != c.appliedLayer_ || c.isTrigger != c.appliedTrigger_ ||
-      !(c.material == c.appliedMaterial_))
-    return false;
+  if (!c.live_ || !c.onBodyObject_ || c.transform().parent() != c.seenParent_) return false;
+  if (!ColliderInSync(c, version)) return false;
   c.seenVersion_ = version;
   return true;
 }
@@ -302,6 +308,10 @@ void PhysicsWorld::SyncCollider(Collider& c) {
   Transform& t = c.transform();
   if (t.parent() != c.seenParent_) ResolveBody(c);
   uint64_t version = t.version();
+  if (ColliderInSync(c, version)) {
+    c.seenVersion_ = version;
+    return;
+  }
   bool moved = version != c.seenVersion_;
   Vector3 scale = moved ? t.lossyScale() : c.appliedShape_.scale;
   if (!(scale == c.appliedShape_.scale) || !c.ShapeIs(c.appliedShape_)) {

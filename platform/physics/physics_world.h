@@ -80,6 +80,7 @@ class PhysicsWorld : public Physics, public Subsystem {
   void RemoveCollider(Collider& c);
   void ResolveBody(Collider& c);
   void SyncCollider(Collider& c);
+  bool ColliderInSync(const Collider& c, uint64_t version) const;
   bool PollWithBody(Collider& c, uint64_t version);
   // The link between a body and the collider it polls (either may be null).
   void LinkOwnCollider(Rigidbody* rb, Collider* c);

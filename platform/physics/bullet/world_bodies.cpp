@@ -163,10 +163,7 @@ BodyId World::CreateBody(const BodyDesc& desc) {
   btRigidBody::btRigidBodyConstructionInfo info(std::max(desc.mass, 1e-7f), nullptr, &m.emptyShape, b.inertia);
   info.m_friction = 0.6f;
   b.rb = std::make_unique<btRigidBody>(info);
-  b.rb->setUserIndex(int(slot));
-  b.rb->setUserIndex2(kKindBody);
-  b.rb->setUserIndex3(0);
-  b.rb->setUserPointer(reinterpret_cast<void*>(uintptr_t(slot + 1)));
+  TagAsBody(*b.rb, slot);
   btTransform t = ToBt(desc.pose);
   b.rb->setWorldTransform(t);
   b.rb->setInterpolationWorldTransform(t);

@@ -26,10 +26,7 @@ uint32_t World::Impl::CarrierFor(uint64_t key) {
   btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, c.compound.get(), btVector3(0, 0, 0));
   info.m_friction = 0.6f;
   c.rb = std::make_unique<btRigidBody>(info);
-  c.rb->setUserIndex(int(slot));
-  c.rb->setUserIndex2(kKindBody);
-  c.rb->setUserIndex3(0);
-  c.rb->setUserPointer(reinterpret_cast<void*>(uintptr_t(slot + 1)));
+  TagAsBody(*c.rb, slot);
   c.rb->setCollisionFlags(c.rb->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
   c.rb->setFlags(c.rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
   c.rb->setGravity(btVector3(0, 0, 0));

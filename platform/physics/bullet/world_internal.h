@@ -30,6 +30,15 @@ constexpr uint32_t kNone = ~0u;
 constexpr int kKindCollider = 1;
 constexpr int kKindBody = 2;
 
+// Marks a body record's rigid body (or a carrier's) as the body in `slot`, for the queries and
+// contact reports that find their way back from a Bullet object: kind, slot, no layer bits yet.
+inline void TagAsBody(btRigidBody& rb, uint32_t slot) {
+  rb.setUserIndex(int(slot));
+  rb.setUserIndex2(kKindBody);
+  rb.setUserIndex3(0);
+  rb.setUserPointer(reinterpret_cast<void*>(uintptr_t(slot + 1)));
+}
+
 enum Category : int {
   kCatStatic = 1,
   kCatStaticTrigger = 2,
